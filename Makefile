@@ -1,0 +1,47 @@
+# Set-up and everyday commands. Each target installs the Debian packages it needs.
+DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev \
+        libgl-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils
+BUILD_TYPE ?= RelWithDebInfo
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+
+.PHONY: deps configure build install run test bench sanitize clean
+
+deps:
+	@missing=""; for p in $(DEPS); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" != 0 ]; then \
+	    echo "Missing packages. Run: sudo apt-get update && sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+configure: deps
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+
+build: configure
+	cmake --build build -j$(JOBS)
+
+install: build
+	rm -rf dist
+	cmake --install build --prefix dist
+
+run: install
+	cd dist && ./Start
+
+test: build
+	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) -LE bench
+
+bench: build
+	cmake --build build -j$(JOBS) --target benchmarks
+	cd build && for b in bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done
+
+sanitize: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARVENTO_SANITIZE=ON
+	cmake --build build-asan -j$(JOBS)
+	cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
+
+clean:
+	rm -rf build build-asan dist

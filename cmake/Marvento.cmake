@@ -1,0 +1,39 @@
+# Settings shared by every target of the project.
+add_library(marvento_common INTERFACE)
+target_compile_features(marvento_common INTERFACE cxx_std_20)
+target_compile_options(marvento_common INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(marvento_common INTERFACE
+    QT_NO_KEYWORDS
+    QT_USE_QSTRINGBUILDER
+    QT_NO_CAST_FROM_BYTEARRAY
+    QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+# Includes are written from the repository root: "data/cursor.h".
+target_include_directories(marvento_common INTERFACE ${PROJECT_SOURCE_DIR})
+if(MARVENTO_SANITIZE)
+    target_compile_options(marvento_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(marvento_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Qt headers that nearly every file includes; compiled once per library.
+set(MARVENTO_PCH_HEADERS <QString> <QStringList> <QVariant> <QObject> <QList> <QHash>)
+
+function(marvento_add_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC marvento_common ${ARG_LIBS})
+    target_precompile_headers(${name} PRIVATE ${MARVENTO_PCH_HEADERS})
+endfunction()
+
+# One line per test: marvento_add_test(tst_cursor SOURCES tst_cursor.cpp LIBS data)
+function(marvento_add_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE marvento_common Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()

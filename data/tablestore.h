@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+struct IndexDef;
+
+// The narrow storage interface a cursor works through: one table, rows addressed by a
+// storage row id. Every write is committed when the call returns. All failures throw
+// DataError. A server database can stand behind the same calls later.
+class TableStore
+{
+public:
+    virtual ~TableStore() = default;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    // Column names of the stored table, as the file declares them.
+    virtual QStringList columns() const = 0;
+    // Named indexes the file carries.
+    virtual QList<IndexDef> indexes() const = 0;
+
+    // Rows in primary order; `values` follow `columns` order.
+    using RowSink = std::function<void(qint64 rowId, QVariantList&& values)>;
+    virtual void loadAll(const RowSink& sink) = 0;
+
+    virtual qint64 insert(const QStringList& columns, const QVariantList& values) = 0;
+    virtual void update(qint64 rowId, const QStringList& columns, const QVariantList& values) = 0;
+    virtual void remove(qint64 rowId) = 0;
+
+    // Largest stored value of an integer column; 0 when the table is empty.
+    virtual qint64 maxOf(const QString& column) = 0;
+
+    // True when another writer changed the file since the last load or check.
+    virtual bool changedUnderneath() = 0;
+};
