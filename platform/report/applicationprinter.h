@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QPrinter;
+class QWidget;
+struct ReportDocument;
+
+// The one printer the program owns. Prints go to it at once, without a dialog; the printer
+// setup dialog changes it for the rest of the run. With no printer installed, each print
+// asks for a PDF file to write instead.
+class ApplicationPrinter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Asks for the PDF file name; an empty result cancels the print.
+    using PdfFileChooser = std::function<QString(QWidget* parent)>;
+
+    explicit ApplicationPrinter(QObject* parent = nullptr);
+    ~ApplicationPrinter() override;
+
+    QPrinter& printer() { return *m_printer; }
+
+    static bool printerInstalled();
+
+    // From now on every print writes this PDF file (tests, scripted runs).
+    void setPdfOutput(const QString& fileName);
+    void setPdfFileChooser(PdfFileChooser chooser) { m_chooser = std::move(chooser); }
+
+    // The system's printer setup dialog; false when the user cancelled it.
+    bool setup(QWidget* parent);
+
+    // True when printed; false with *error empty when the user cancelled the file choice.
+    bool print(const ReportDocument& document, QWidget* parent, QString* error);
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+    bool m_askForPdfFile = false;
+    PdfFileChooser m_chooser;
+};

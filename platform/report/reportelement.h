@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/report/reportfont.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+
+// One element of a band, placed in millimetres from the band's top-left corner.
+struct ReportElement
+{
+    enum class Kind
+    {
+        StaticText,
+        DataText,
+        Rectangle,
+        Picture,
+        SystemData
+    };
+    // Fixed: wraps at spaces, cut off at the bottom. AutoWidth: one line, the box follows the
+    // text. AutoHeight: wraps at spaces, the box grows downward as far as the text needs.
+    enum class Sizing
+    {
+        Fixed,
+        AutoWidth,
+        AutoHeight
+    };
+    enum class SystemField
+    {
+        Date,
+        RowNumber,
+        PageNumber
+    };
+    // Gets the text about to be drawn for the current row and returns the text to draw.
+    using TextHook = std::function<QString(const QString& text)>;
+
+    QString name;
+    Kind kind = Kind::StaticText;
+    QRectF rect; // mm, relative to the band
+
+    // Texts.
+    QString text;   // static text
+    QString source; // named row source of a data text
+    QString field;  // field of that source
+    SystemField systemField = SystemField::Date;
+    ReportFont font;
+    QColor color = Qt::black;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    bool opaque = false;
+    QColor background = Qt::white;
+    Sizing sizing = Sizing::Fixed;
+    TextHook textHook;
+
+    // Rectangles: fill (invalid colour = none) and outline (pen width 0 = none).
+    QColor fill;
+    double penWidth = 0; // mm
+    QColor penColor = Qt::black;
+
+    // Pictures: drawn at 96 pixels per inch from the top-left corner, cut off at the box,
+    // unless scaled to the box.
+    QImage picture;
+    bool scalePicture = false;
+
+    bool isText() const
+    {
+        return kind == Kind::StaticText || kind == Kind::DataText || kind == Kind::SystemData;
+    }
+};

@@ -1,0 +1,191 @@
+#include "platform/report/reportlayouter.h"
+
+#include "platform/report/report.h"
+#include "platform/report/reportrowsource.h"
+
+#include <algorithm>
+
+namespace {
+// Pictures carry pixels; reports print them at this resolution at their natural size.
+constexpr double kPictureDpi = 96;
+} // namespace
+
+ReportDocument ReportLayouter::layout(const Report& report, const Sources& sources,
+                                      const QDate& printDate)
+{
+    m_report = &report;
+    m_sources = &sources;
+    m_date = printDate;
+    m_fonts.clear();
+    m_document = ReportDocument();
+    m_document.page = report.page();
+    m_document.pages.append(DocumentPage());
+    m_printable = report.page().printableRect();
+    m_y = m_printable.top();
+    m_pageEmpty = true;
+    m_rowNumber = 0;
+
+    addBand(report.band(ReportBand::Type::Title));
+    const ReportBand* detail = report.band(ReportBand::Type::Detail);
+    ReportRowSource* rows = sources.value(report.detailSource());
+    if (detail && rows) {
+        for (rows->first(); !rows->eof(); rows->next()) {
+            ++m_rowNumber;
+            addBand(detail);
+        }
+    }
+    addBand(report.band(ReportBand::Type::Summary));
+    finishPage();
+    ReportDocument result = std::move(m_document);
+    m_document = ReportDocument();
+    return result;
+}
+
+void ReportLayouter::addBand(const ReportBand* band)
+{
+    if (!band)
+        return;
+    PlacedBand placed = placeBand(*band);
+    const ReportBand* footer = m_report->band(ReportBand::Type::PageFooter);
+    const double bottom = m_printable.bottom() - (footer ? footer->height : 0);
+    // A band taller than a whole page still goes on a page of its own, cut at the edge.
+    if (!m_pageEmpty && m_y + placed.height > bottom + 1e-6) {
+        finishPage();
+        m_document.pages.append(DocumentPage());
+        m_y = m_printable.top();
+    }
+    DocumentPage& page = m_document.pages.last();
+    for (DrawOp& op : placed.ops) {
+        op.rect.translate(m_printable.left(), m_y);
+        op.pictureRect.translate(m_printable.left(), m_y);
+        page.ops.append(std::move(op));
+    }
+    m_y += placed.height;
+    m_pageEmpty = false;
+}
+
+void ReportLayouter::finishPage()
+{
+    const ReportBand* footer = m_report->band(ReportBand::Type::PageFooter);
+    if (!footer)
+        return;
+    PlacedBand placed = placeBand(*footer);
+    const double top = m_printable.bottom() - footer->height;
+    for (DrawOp& op : placed.ops) {
+        op.rect.translate(m_printable.left(), top);
+        op.pictureRect.translate(m_printable.left(), top);
+        m_document.pages.last().ops.append(std::move(op));
+    }
+}
+
+ReportLayouter::PlacedBand ReportLayouter::placeBand(const ReportBand& band)
+{
+    PlacedBand placed;
+    placed.height = band.height;
+    for (const ReportElement& element : band.elements) {
+        DrawOp op;
+        if (element.isText()) {
+            op = textOp(element);
+        } else if (element.kind == ReportElement::Kind::Rectangle) {
+            op.kind = DrawOp::Kind::Rectangle;
+            op.element = element.name;
+            op.rect = element.rect;
+            op.fill = element.fill;
+            op.penWidth = element.penWidth;
+            op.penColor = element.penColor;
+        } else {
+            if (element.picture.isNull())
+                continue; // an empty picture draws nothing
+            op.kind = DrawOp::Kind::Picture;
+            op.element = element.name;
+            op.rect = element.rect;
+            op.picture = element.picture;
+            const QSizeF natural(element.picture.width() * 25.4 / kPictureDpi,
+                                 element.picture.height() * 25.4 / kPictureDpi);
+            op.pictureRect =
+                element.scalePicture ? element.rect : QRectF(element.rect.topLeft(), natural);
+        }
+        placed.height = std::max(placed.height, op.rect.bottom());
+        placed.ops.append(std::move(op));
+    }
+    return placed;
+}
+
+QString ReportLayouter::textOf(const ReportElement& element) const
+{
+    QString text;
+    switch (element.kind) {
+    case ReportElement::Kind::StaticText:
+        text = element.text;
+        break;
+    case ReportElement::Kind::DataText:
+        if (ReportRowSource* source = m_sources->value(element.source))
+            text = source->value(element.field).toString();
+        break;
+    case ReportElement::Kind::SystemData:
+        switch (element.systemField) {
+        case ReportElement::SystemField::Date:
+            text = m_date.toString(QStringLiteral("dd.MM.yyyy"));
+            break;
+        case ReportElement::SystemField::RowNumber:
+            text = QString::number(m_rowNumber);
+            break;
+        case ReportElement::SystemField::PageNumber:
+            text = QString::number(m_document.pages.size());
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return element.textHook ? element.textHook(text) : text;
+}
+
+DrawOp ReportLayouter::textOp(const ReportElement& element)
+{
+    auto font = m_fonts.find(&element);
+    if (font == m_fonts.end())
+        font = m_fonts.insert(&element, element.font.toFont());
+
+    DrawOp op;
+    op.kind = DrawOp::Kind::Text;
+    op.element = element.name;
+    op.rect = element.rect;
+    op.font = *font;
+    op.color = element.color;
+    op.alignment = element.alignment;
+    if (element.opaque)
+        op.background = element.background;
+    op.lineHeight = m_measure.lineHeight(*font);
+    op.ascent = m_measure.ascent(*font);
+
+    const QString text = textOf(element);
+    const bool wrap = element.sizing != ReportElement::Sizing::AutoWidth;
+    op.lines = m_measure.lines(*font, text, wrap, element.rect.width());
+
+    switch (element.sizing) {
+    case ReportElement::Sizing::AutoWidth: {
+        double width = 0;
+        for (const QString& line : std::as_const(op.lines))
+            width = std::max(width, m_measure.width(*font, line));
+        // The box keeps its anchor: a left label grows to the right, a centred one both ways.
+        if (element.alignment & Qt::AlignHCenter)
+            op.rect.moveLeft(element.rect.center().x() - width / 2);
+        else if (element.alignment & Qt::AlignRight)
+            op.rect.moveLeft(element.rect.right() - width);
+        op.rect.setWidth(width);
+        break;
+    }
+    case ReportElement::Sizing::AutoHeight:
+        op.rect.setHeight(std::max(element.rect.height(), op.lines.size() * op.lineHeight));
+        return op;
+    case ReportElement::Sizing::Fixed:
+        break;
+    }
+    // Cut off at the bottom: keep the lines that fit whole; the first line always stays and
+    // is clipped at the box when the box is lower than one line.
+    const auto fitting = qsizetype(std::max(1.0, (op.rect.height() + 1e-6) / op.lineHeight));
+    if (op.lines.size() > fitting)
+        op.lines = op.lines.mid(0, fitting);
+    return op;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/report/reportdocument.h"
+#include "platform/report/textmeasure.h"
+
+#include <QDate>
+#include <QHash>
+
+class Report;
+class ReportRowSource;
+struct ReportBand;
+struct ReportElement;
+
+// Runs a report over its row sources into a document. The detail band is laid out once
+// per row of the detail source, from its first row, in its order; every other named
+// source is read at its current row. A band that does not fit on the page goes to the
+// next page. The document always has at least one page, even with no rows.
+class ReportLayouter
+{
+public:
+    using Sources = QHash<QString, ReportRowSource*>;
+
+    ReportDocument layout(const Report& report, const Sources& sources,
+                          const QDate& printDate = QDate::currentDate());
+
+private:
+    struct PlacedBand
+    {
+        QList<DrawOp> ops;
+        double height = 0;
+    };
+
+    PlacedBand placeBand(const ReportBand& band);
+    void addBand(const ReportBand* band);
+    void finishPage();
+    DrawOp textOp(const ReportElement& element);
+    QString textOf(const ReportElement& element) const;
+
+    const Report* m_report = nullptr;
+    const Sources* m_sources = nullptr;
+    QDate m_date;
+    TextMeasure m_measure;
+    QHash<const ReportElement*, QFont> m_fonts;
+
+    ReportDocument m_document;
+    QRectF m_printable;
+    double m_y = 0;          // top of the next band on the current page
+    bool m_pageEmpty = true; // no band placed on the current page yet
+    int m_rowNumber = 0;
+};

@@ -1,0 +1,142 @@
+#include "platform/report/reportpainter.h"
+
+#include "platform/report/reportdocument.h"
+
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace {
+
+class MmToDevice
+{
+public:
+    MmToDevice(double x, double y) : m_x(x), m_y(y) {}
+    QRectF operator()(const QRectF& mm) const
+    {
+        return QRectF(mm.x() * m_x, mm.y() * m_y, mm.width() * m_x, mm.height() * m_y);
+    }
+    double y(double mm) const { return mm * m_y; }
+    double x(double mm) const { return mm * m_x; }
+
+private:
+    double m_x, m_y;
+};
+
+void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    const QRectF box = toDevice(op.rect);
+    if (op.background.isValid())
+        painter.fillRect(box, op.background);
+    painter.save();
+    painter.setClipRect(box);
+    painter.setFont(op.font);
+    painter.setPen(op.color);
+    const double lineHeight = toDevice.y(op.lineHeight);
+    const Qt::Alignment horizontal = op.alignment & Qt::AlignHorizontal_Mask;
+    for (int i = 0; i < op.lines.size(); ++i) {
+        const QRectF line(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
+        painter.drawText(line, int(horizontal | Qt::AlignTop | Qt::TextDontClip), op.lines[i]);
+    }
+    painter.restore();
+}
+
+void paintRectangle(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    const QRectF box = toDevice(op.rect);
+    if (op.fill.isValid())
+        painter.fillRect(box, op.fill);
+    if (op.penWidth <= 0)
+        return;
+    const double pen = toDevice.x(op.penWidth);
+    // The outline lies inside the box; a box thinner than two pens is all outline.
+    if (box.width() <= 2 * pen || box.height() <= 2 * pen) {
+        painter.fillRect(box, op.penColor);
+        return;
+    }
+    QPen outline(op.penColor, pen);
+    outline.setJoinStyle(Qt::MiterJoin);
+    painter.save();
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+    painter.restore();
+}
+
+void paintPicture(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    painter.save();
+    painter.setClipRect(toDevice(op.rect));
+    painter.drawImage(toDevice(op.pictureRect), op.picture);
+    painter.restore();
+}
+
+} // namespace
+
+void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, double dotsPerMmX,
+                              double dotsPerMmY)
+{
+    const MmToDevice toDevice(dotsPerMmX, dotsPerMmY);
+    for (const DrawOp& op : page.ops) {
+        switch (op.kind) {
+        case DrawOp::Kind::Text:
+            paintText(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Rectangle:
+            paintRectangle(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Picture:
+            paintPicture(painter, op, toDevice);
+            break;
+        }
+    }
+}
+
+bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error)
+{
+    device.setPageLayout(document.page.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("Не удалось начать печать: устройство вывода недоступно.");
+        return false;
+    }
+    const double dotsPerMmX = device.logicalDpiX() / 25.4;
+    const double dotsPerMmY = device.logicalDpiY() / 25.4;
+    for (int i = 0; i < document.pages.size(); ++i) {
+        if (i > 0)
+            device.newPage();
+        paintPage(painter, document.pages[i], dotsPerMmX, dotsPerMmY);
+    }
+    return painter.end();
+}
+
+bool ReportPainter::writePdf(const ReportDocument& document, const QString& fileName,
+                             QString* error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("Не удалось создать файл «%1»: %2.")
+                         .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Marvento"));
+        writer.setResolution(1200);
+        if (!paint(document, writer, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл «%1»: %2.")
+                         .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    return true;
+}

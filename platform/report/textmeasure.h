@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+
+// Measures report texts in millimetres, independent of the screen: metrics come from a
+// fixed high-resolution device so that layout gives the same result on every machine.
+class TextMeasure
+{
+public:
+    TextMeasure();
+
+    double width(const QFont& font, const QString& text);
+    double lineHeight(const QFont& font);
+    double ascent(const QFont& font);
+
+    // Splits text at its line breaks (CR, LF or CR LF); with wrap, also at spaces so that
+    // no line is wider than width where a space allows it.
+    QStringList lines(const QFont& font, const QString& text, bool wrap, double width);
+
+private:
+    const QFontMetricsF& metrics(const QFont& font);
+    void wrapParagraph(const QFontMetricsF& fm, const QString& paragraph, double widthPx,
+                       QStringList& out);
+
+    QImage m_device;
+    QHash<QString, QFontMetricsF> m_metrics;
+};
