@@ -3,9 +3,25 @@
 #include <QList>
 #include <QString>
 
-enum class FieldType { Integer, AutoIncrement, SmallInt, Text, Boolean, Date, Time, Memo, Picture };
+enum class FieldType
+{
+    Integer,
+    AutoIncrement,
+    SmallInt,
+    Text,
+    Boolean,
+    Date,
+    Time,
+    Memo,
+    Picture
+};
 
-enum class FieldKind { Stored, Calculated, Lookup };
+enum class FieldKind
+{
+    Stored,
+    Calculated,
+    Lookup
+};
 
 struct FieldDef
 {

@@ -2,13 +2,22 @@
 
 namespace {
 
-FieldDef integer(const char* name) { return {QLatin1String(name), FieldType::Integer, 0}; }
-FieldDef text(const char* name, int size) { return {QLatin1String(name), FieldType::Text, size}; }
+FieldDef integer(const char* name)
+{
+    return {QLatin1String(name), FieldType::Integer, 0};
+}
+FieldDef text(const char* name, int size)
+{
+    return {QLatin1String(name), FieldType::Text, size};
+}
 FieldDef calc(const char* name, int size)
 {
     return {QLatin1String(name), FieldType::Text, size, FieldKind::Calculated};
 }
-FieldDef typed(const char* name, FieldType type) { return {QLatin1String(name), type, 0}; }
+FieldDef typed(const char* name, FieldType type)
+{
+    return {QLatin1String(name), type, 0};
+}
 
 IndexDef index(const char* name, const char* field, bool descending)
 {
@@ -41,7 +50,7 @@ TableDef makeKlient()
                 calc("MetzakazCheck", 20),
                 calc("MetUvedomlenieCheck", 22),
                 calc("Zakaz_Uvedomlenie", 255)};
-    t.indexes = {index("Name1", "Name", false),      index("Name2", "Name", true),
+    t.indexes = {index("Name1", "Name", false),       index("Name2", "Name", true),
                  index("Index1", "IndexPost", false), index("Index2", "IndexPost", true),
                  index("Adres1", "Adres", false),     index("Adres2", "Adres", true),
                  index("kateg1", "Kateg", false),     index("kateg2", "Kateg", true),
@@ -55,14 +64,9 @@ TableDef makeMyData()
     t.name = QStringLiteral("MyData");
     t.fileName = QStringLiteral("MyData.DB");
     t.keyField = QStringLiteral("Kod");
-    t.fields = {integer("Kod"),
-                text("Name", 100),
-                text("IndexPost", 6),
-                text("Adres", 255),
-                text("Prm", 255),
-                typed("Met", FieldType::Boolean),
-                text("logofile", 255),
-                calc("Mettxt", 1)};
+    t.fields = {integer("Kod"),        text("Name", 100), text("IndexPost", 6),
+                text("Adres", 255),    text("Prm", 255),  typed("Met", FieldType::Boolean),
+                text("logofile", 255), calc("Mettxt", 1)};
     return t;
 }
 
@@ -89,7 +93,8 @@ TableDef makePrintDay()
                 integer("KodMyData"),
                 text("Razmer", 20),
                 {QStringLiteral("otkogo"), FieldType::Text, 100, FieldKind::Lookup}};
-    t.indexes = {{QStringLiteral("n"), {QStringLiteral("KodKlient"), QStringLiteral("Kod")}, false}};
+    t.indexes = {
+        {QStringLiteral("n"), {QStringLiteral("KodKlient"), QStringLiteral("Kod")}, false}};
     return t;
 }
 
@@ -199,8 +204,8 @@ const TableDef& userName()
 
 const QList<const TableDef*>& tableFiles()
 {
-    static const QList<const TableDef*> all = {&user(),   &klient(), &kateg(), &myData(),
-                                               &printDay(), &id(),   &info()};
+    static const QList<const TableDef*> all = {&user(),     &klient(), &kateg(), &myData(),
+                                               &printDay(), &id(),     &info()};
     return all;
 }
 

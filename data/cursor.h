@@ -1,0 +1,205 @@
+#pragma once
+
+#include "data/fielddef.h"
+
+#include <QObject>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TableStore;
+class FilterExpression;
+class Cursor;
+
+// One row of a cursor as filter and calculation callbacks see it.
+class RowRef
+{
+public:
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const;
+    // Calculation callbacks fill calculated fields through this.
+    void setValue(const QString& field, const QVariant& value);
+
+private:
+    friend class Cursor;
+    RowRef(const Cursor* cursor, QVariantList* values) : m_cursor(cursor), m_values(values) {}
+    const Cursor* m_cursor;
+    QVariantList* m_values;
+};
+
+// A cursor over one table file: the rows in the selected order, the subset that passes the
+// filter, a current row and an edit buffer. Every window and operation shares one cursor per
+// table through the data module. Failures throw DataError.
+class Cursor : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
+    using FilterCallback = std::function<bool(const RowRef&)>;
+    using CalcCallback = std::function<void(RowRef&)>;
+    using Hook = std::function<void(Cursor&)>;
+
+    explicit Cursor(const TableDef& definition, QObject* parent = nullptr);
+    ~Cursor() override;
+
+    const TableDef& definition() const { return m_def; }
+    QString tableName() const { return m_def.name; }
+
+    void setStore(std::shared_ptr<TableStore> store);
+    TableStore* store() const { return m_store.get(); }
+
+    void open();
+    void close();
+    bool isOpen() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+
+    // Navigation over the rows that pass the filter. Moving stores a pending edit.
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int position);
+    bool eof() const;
+    bool bof() const;
+    bool isEmpty() const;
+    int recordCount() const;
+    int recNo() const; // 0-based position of the current row, -1 when there is none
+    bool locate(const QString& field, const QVariant& value);
+
+    // Fields of the current row (the edit buffer while editing or inserting).
+    int fieldCount() const { return int(m_def.fields.size()); }
+    int fieldIndex(const QString& field) const;
+    QVariant value(const QString& field) const;
+    QString text(const QString& field) const;
+    QVariant value(int field) const;
+    // Any row that passes the filter, by position; for views that paint many rows.
+    QVariant valueAt(int position, int field) const;
+    void setValue(const QString& field, const QVariant& value);
+
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void refresh();
+    void remove();
+
+    // Order: an index of the file by name (empty = primary order) or a field name.
+    void setIndexName(const QString& name);
+    QString indexName() const { return m_indexName; }
+    void setIndexFieldNames(const QString& field);
+
+    // Filter expression and row callback apply together while the cursor is filtered.
+    void setFilter(const QString& expression);
+    QString filter() const { return m_filterText; }
+    void setFilterCallback(FilterCallback callback) { m_filterCallback = std::move(callback); }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    void setCalcFields(CalcCallback callback) { m_calc = std::move(callback); }
+    void setLookup(const QString& field, Cursor* lookupCursor, const QString& keyField,
+                   const QString& lookupKeyField, const QString& resultField);
+    // Shows only the rows whose detailField equals master's masterField; needs an index of
+    // this cursor led by detailField.
+    void setMaster(Cursor* master, const QString& masterField, const QString& detailField);
+
+    // Bound controls stop hearing about changes until the last enableControls().
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    void setAfterInsert(Hook hook) { m_afterInsert = std::move(hook); }
+    void setAfterPost(Hook hook) { m_afterPost = std::move(hook); }
+
+Q_SIGNALS:
+    void currentChanged();         // another row became current
+    void rowsReset();              // the set or order of rows changed
+    void rowUpdated(int position); // values of one row changed
+    void stateChanged();
+    void fieldChanged(); // a value of the edit buffer changed
+
+private:
+    struct Row
+    {
+        qint64 rowId = 0;
+        QVariantList values;
+        QString sortKey;
+    };
+    using RowPtr = std::shared_ptr<Row>;
+    struct Lookup
+    {
+        int field;
+        Cursor* cursor;
+        QString keyField, lookupKeyField, resultField;
+    };
+    friend class RowRef;
+
+    void requireOpen() const;
+    void checkBrowseMode();
+    void reload();
+    void sortRows();
+    void rebuildVisible();
+    bool passes(Row& row) const;
+    QString sortKeyFor(const Row& row) const;
+    bool lessThan(const Row& a, const Row& b) const;
+    int placeRow(const RowPtr& row);
+    RowPtr detach(Row* row, int visiblePosition);
+    int visiblePositionOf(const Row* row) const;
+    void applyOrder(const QStringList& fields, bool descending);
+    void recalc(QVariantList& values) const;
+    QVariant lookupValue(const Lookup& lookup, const QVariantList& values) const;
+    QVariant readValue(const QVariantList& values, int field) const;
+    const QVariantList* currentValues() const;
+    void setCurrent(int position);
+    void setState(State state);
+    void notifyReset();
+    void ensureDetailRange() const;
+
+    TableDef m_def;
+    std::shared_ptr<TableStore> m_store;
+    State m_state = State::Inactive;
+    QHash<QString, int> m_fieldIndex; // lower-case name -> index
+    QList<int> m_storeColumnOf;       // field index -> column in the store, -1 if not stored
+    QStringList m_storedNames;
+    QList<int> m_storedFields;
+
+    std::vector<RowPtr> m_rows;  // all rows, in the selected order
+    std::vector<Row*> m_visible; // rows that pass the filter (and master range)
+    int m_current = -1;
+    bool m_eof = false;
+    bool m_bof = false;
+    QVariantList m_buffer; // edit/insert buffer
+    bool m_modified = false;
+    Row* m_editRow = nullptr; // row being edited
+
+    QString m_indexName;
+    QList<int> m_orderFields;
+    bool m_orderDescending = false;
+    QList<IndexDef> m_fileIndexes;
+
+    QString m_filterText;
+    std::unique_ptr<FilterExpression> m_expression;
+    FilterCallback m_filterCallback;
+    bool m_filtered = false;
+
+    CalcCallback m_calc;
+    QList<Lookup> m_lookups;
+
+    Cursor* m_master = nullptr;
+    int m_masterField = -1;
+    int m_detailField = -1;
+    mutable bool m_detailStale = false;
+    QList<Cursor*> m_details;
+
+    int m_disableCount = 0;
+    Hook m_afterInsert;
+    Hook m_afterPost;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+class RowRef;
+
+// The calculated texts of recipient and sender rows.
+namespace RecordRules {
+void KlientCalcFields(RowRef& row);
+void MyDataCalcFields(RowRef& row);
+bool isMarked(const RowRef& row, const char* markField);
+} // namespace RecordRules

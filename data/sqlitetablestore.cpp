@@ -1,0 +1,259 @@
+#include "data/sqlitetablestore.h"
+
+#include "data/dataerror.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + escaped + u'"';
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("marvento-store-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+} // namespace
+
+SqliteTableStore::SqliteTableStore(const QString& folder, const QString& fileName,
+                                   const QString& tableName)
+    : m_folder(folder), m_fileName(fileName), m_table(tableName), m_connection(nextConnectionName())
+{}
+
+SqliteTableStore::~SqliteTableStore()
+{
+    close();
+}
+
+QString SqliteTableStore::findFile(const QString& folder, const QString& fileName)
+{
+    const QDir dir(folder);
+    if (dir.exists(fileName))
+        return dir.filePath(fileName);
+    const QStringList entries = dir.entryList(QDir::Files);
+    for (const QString& entry : entries) {
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    }
+    return {};
+}
+
+QSqlDatabase SqliteTableStore::database() const
+{
+    return QSqlDatabase::database(m_connection, false);
+}
+
+void SqliteTableStore::fail(const QString& what, const QString& detail) const
+{
+    throw DataError(
+        QStringLiteral("Таблица %1 (%2): %3. %4").arg(m_table, m_fileName, what, detail).trimmed());
+}
+
+void SqliteTableStore::open()
+{
+    if (m_open)
+        return;
+    // Opening a missing file would create an empty database; the program never makes tables.
+    m_path = findFile(m_folder, m_fileName);
+    if (m_path.isEmpty() || !QFileInfo(m_path).isFile())
+        fail(QStringLiteral("файл не найден"), QDir(m_folder).filePath(m_fileName));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        db.setDatabaseName(m_path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=3000"));
+        if (!db.open()) {
+            const QString detail = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connection);
+            fail(QStringLiteral("не удалось открыть"), detail);
+        }
+    }
+    m_open = true;
+    try {
+        QSqlQuery pragma(database());
+        // A commit in WAL mode with NORMAL sync is durable against a killed process.
+        pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        readSchema();
+        m_dataVersion = dataVersion();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void SqliteTableStore::readSchema()
+{
+    m_columns.clear();
+    m_indexes.clear();
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(m_table))))
+        fail(QStringLiteral("файл повреждён"), q.lastError().text());
+    while (q.next())
+        m_columns.append(q.value(1).toString());
+    if (m_columns.isEmpty())
+        fail(QStringLiteral("таблица не найдена в файле"), m_path);
+
+    QSqlQuery list(database());
+    list.setForwardOnly(true);
+    if (!list.exec(QStringLiteral("PRAGMA index_list(%1)").arg(quoted(m_table))))
+        fail(QStringLiteral("файл повреждён"), list.lastError().text());
+    QStringList names;
+    while (list.next())
+        names.append(list.value(1).toString());
+    for (const QString& name : names) {
+        if (name.startsWith(QLatin1String("sqlite_")))
+            continue;
+        QSqlQuery info(database());
+        info.setForwardOnly(true);
+        if (!info.exec(QStringLiteral("PRAGMA index_xinfo(%1)").arg(quoted(name))))
+            fail(QStringLiteral("файл повреждён"), info.lastError().text());
+        IndexDef index;
+        index.name = name;
+        while (info.next()) {
+            if (info.value(5).toInt() != 1) // auxiliary rowid column
+                continue;
+            index.fields.append(info.value(2).toString());
+            index.descending = info.value(3).toInt() == 1;
+        }
+        m_indexes.append(index);
+    }
+}
+
+void SqliteTableStore::close()
+{
+    if (!m_open)
+        return;
+    m_statements.clear();
+    {
+        QSqlDatabase db = database();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+    m_open = false;
+}
+
+QSqlQuery& SqliteTableStore::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto query = std::make_unique<QSqlQuery>(database());
+        if (!query->prepare(sql))
+            fail(QStringLiteral("ошибка запроса"), query->lastError().text());
+        it = m_statements.emplace(sql, std::move(query)).first;
+    }
+    return *it->second;
+}
+
+void SqliteTableStore::exec(QSqlQuery& query, const QString& what)
+{
+    if (!query.exec())
+        fail(what, query.lastError().text());
+}
+
+void SqliteTableStore::loadAll(const RowSink& sink)
+{
+    if (!m_open)
+        fail(QStringLiteral("таблица закрыта"), {});
+    QStringList cols;
+    for (const QString& c : std::as_const(m_columns))
+        cols.append(quoted(c));
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                    .arg(cols.join(u','), quoted(m_table))))
+        fail(QStringLiteral("ошибка чтения"), q.lastError().text());
+    const int n = int(m_columns.size());
+    while (q.next()) {
+        QVariantList values;
+        values.reserve(n);
+        for (int i = 0; i < n; ++i)
+            values.append(q.value(i + 1));
+        sink(q.value(0).toLongLong(), std::move(values));
+    }
+    if (q.lastError().isValid())
+        fail(QStringLiteral("ошибка чтения"), q.lastError().text());
+    m_dataVersion = dataVersion();
+}
+
+qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& values)
+{
+    QStringList names, marks;
+    for (const QString& c : columns) {
+        names.append(quoted(c));
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery& q = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(quoted(m_table), names.join(u','), marks.join(u',')));
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    exec(q, QStringLiteral("не удалось добавить запись"));
+    return q.lastInsertId().toLongLong();
+}
+
+void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
+{
+    QStringList sets;
+    for (const QString& c : columns)
+        sets.append(quoted(c) + QStringLiteral("=?"));
+    QSqlQuery& q = prepared(
+        QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoted(m_table), sets.join(u',')));
+    int i = 0;
+    for (; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    q.bindValue(i, rowId);
+    exec(q, QStringLiteral("не удалось сохранить запись"));
+}
+
+void SqliteTableStore::remove(qint64 rowId)
+{
+    QSqlQuery& q = prepared(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(m_table)));
+    q.bindValue(0, rowId);
+    exec(q, QStringLiteral("не удалось удалить запись"));
+}
+
+qint64 SqliteTableStore::maxOf(const QString& column)
+{
+    if (!m_open)
+        fail(QStringLiteral("таблица закрыта"), {});
+    // The column is a name of the table's own declared columns, never outside text.
+    if (!m_columns.contains(column, Qt::CaseInsensitive))
+        fail(QStringLiteral("поле не найдено"), column);
+    QSqlQuery& q = prepared(QStringLiteral("SELECT MAX(%1) AS MAXInt FROM %2 %3")
+                                .arg(quoted(column), quoted(m_table), quoted(m_table + u'_')));
+    exec(q, QStringLiteral("ошибка запроса ключа"));
+    qint64 result = 0;
+    if (q.next())
+        result = q.value(0).toLongLong(); // NULL for an empty table reads as 0
+    q.finish();
+    return result;
+}
+
+qint64 SqliteTableStore::dataVersion()
+{
+    QSqlQuery& q = prepared(QStringLiteral("PRAGMA data_version"));
+    exec(q, QStringLiteral("ошибка чтения"));
+    const qint64 version = q.next() ? q.value(0).toLongLong() : -1;
+    q.finish();
+    return version;
+}
+
+bool SqliteTableStore::changedUnderneath()
+{
+    if (!m_open)
+        return false;
+    const qint64 version = dataVersion();
+    const bool changed = version != m_dataVersion;
+    m_dataVersion = version;
+    return changed;
+}

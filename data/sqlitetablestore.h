@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/fielddef.h"
+#include "data/tablestore.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <map>
+#include <memory>
+
+// A table kept in its own SQLite file. Each store has a connection of its own; every
+// write is a committed transaction (the file is in WAL mode, so a commit survives a killed
+// process without an fsync per row).
+class SqliteTableStore : public TableStore
+{
+public:
+    SqliteTableStore(const QString& folder, const QString& fileName, const QString& tableName);
+    ~SqliteTableStore() override;
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+
+    QStringList columns() const override { return m_columns; }
+    QList<IndexDef> indexes() const override { return m_indexes; }
+
+    void loadAll(const RowSink& sink) override;
+    qint64 insert(const QStringList& columns, const QVariantList& values) override;
+    void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;
+    void remove(qint64 rowId) override;
+    qint64 maxOf(const QString& column) override;
+    bool changedUnderneath() override;
+
+    QString filePath() const { return m_path; }
+    QSqlDatabase database() const;
+
+    // Finds a file in a folder without regard to letter case; empty when there is none.
+    static QString findFile(const QString& folder, const QString& fileName);
+
+private:
+    QSqlQuery& prepared(const QString& sql);
+    void exec(QSqlQuery& query, const QString& what);
+    [[noreturn]] void fail(const QString& what, const QString& detail) const;
+    qint64 dataVersion();
+    void readSchema();
+
+    QString m_folder, m_fileName, m_table, m_path;
+    QString m_connection;
+    bool m_open = false;
+    QStringList m_columns;
+    QList<IndexDef> m_indexes;
+    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    qint64 m_dataVersion = -1;
+};

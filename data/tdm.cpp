@@ -1,0 +1,133 @@
+#include "data/tdm.h"
+
+#include "data/cursor.h"
+#include "data/dataerror.h"
+#include "data/datasource.h"
+#include "data/recordrules.h"
+#include "data/schema.h"
+#include "data/sqlitetablestore.h"
+
+#include <QDir>
+
+TDM::TDM(QObject* parent) : QObject(parent)
+{
+    m_klient = new Cursor(Schema::klient(), this);
+    m_myData = new Cursor(Schema::myData(), this);
+    m_kateg = new Cursor(Schema::kateg(), this);
+    m_printDay = new Cursor(Schema::printDay(), this);
+    m_id = new Cursor(Schema::id(), this);
+    m_info = new Cursor(Schema::info(), this);
+    m_user = new Cursor(Schema::user(), this);
+    m_userName = new Cursor(Schema::userName(), this);
+    m_dsKlient = new DataSource(m_klient, this);
+    m_dsMyData = new DataSource(m_myData, this);
+    m_dsKateg = new DataSource(m_kateg, this);
+    m_dsPrintDay = new DataSource(m_printDay, this);
+    m_dsId = new DataSource(m_id, this);
+    m_dsInfo = new DataSource(m_info, this);
+    m_dsUser = new DataSource(m_user, this);
+    m_dsUserName = new DataSource(m_userName, this);
+    attachRules();
+}
+
+TDM::~TDM() = default;
+
+void TDM::attachRules()
+{
+    auto keyRule = [this](const char* table) {
+        return [this, table](Cursor& cursor) {
+            cursor.setValue(cursor.definition().keyField,
+                            QueryMax_int(QLatin1String(table), QStringLiteral("kod")));
+        };
+    };
+    m_klient->setAfterInsert([this, key = keyRule("Klient")](Cursor& cursor) {
+        key(cursor);
+        for (const char* mark : {"MetZakaz", "MetPrint", "MetOpis", "MetUvedomlenie"})
+            cursor.setValue(QLatin1String(mark), QStringLiteral("False"));
+    });
+    m_myData->setAfterInsert(keyRule("MyData"));
+    m_kateg->setAfterInsert(keyRule("Kateg"));
+    m_printDay->setAfterInsert(keyRule("PrintDaY"));
+    m_info->setAfterInsert(keyRule("info"));
+
+    m_klient->setCalcFields(&RecordRules::KlientCalcFields);
+    m_myData->setCalcFields(&RecordRules::MyDataCalcFields);
+    m_klient->setFilterCallback([this](const RowRef& row) { return KlientFilterRecord(row); });
+
+    m_printDay->setLookup(QStringLiteral("otkogo"), m_myData, QStringLiteral("KodMyData"),
+                          QStringLiteral("Kod"), QStringLiteral("Name"));
+    m_printDay->setMaster(m_klient, QStringLiteral("Kod"), QStringLiteral("KodKlient"));
+
+    connect(m_dsKlient, &DataSource::dataChange, this, &TDM::DSKlientDataChange);
+}
+
+void TDM::DataModuleCreate(const QString& baseFolder)
+{
+    m_databaseFolder = QDir(baseFolder.trimmed()).filePath(QStringLiteral("db"));
+    struct Step
+    {
+        Cursor* cursor;
+        const char* fileName;
+        std::function<void(Cursor*)> afterOpen;
+    };
+    const QList<Step> steps = {
+        {m_user, "user.db", {}},
+        {m_klient, "Klient.DB", [](Cursor* c) { c->setIndexName(QStringLiteral("Name1")); }},
+        {m_userName, "user.db", {}},
+        {m_kateg, "Kateg.db", [](Cursor* c) { c->setIndexFieldNames(QStringLiteral("Name")); }},
+        {m_myData, "MyData.DB", {}},
+        {m_printDay, "PrintDaY.DB", [](Cursor* c) { c->setIndexName(QStringLiteral("n")); }},
+        {m_id, "id.DB", {}},
+        {m_info, "info.DB", {}},
+    };
+    for (const Step& step : steps) {
+        try {
+            step.cursor->setStore(std::make_shared<SqliteTableStore>(
+                m_databaseFolder, QLatin1String(step.fileName), step.cursor->tableName()));
+            step.cursor->open();
+            if (step.afterOpen)
+                step.afterOpen(step.cursor);
+        } catch (const DataError&) {
+            // Start-up is forgiving: this table and every later one stay closed.
+            step.cursor->close();
+            return;
+        }
+    }
+}
+
+Cursor* TDM::cursorForTable(const QString& tableName) const
+{
+    for (Cursor* c : {m_klient, m_myData, m_kateg, m_printDay, m_id, m_info, m_user}) {
+        if (c->tableName().compare(tableName, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+int TDM::QueryMax_int(const QString& TableName_, const QString& FieldTable_)
+{
+    // Only the module's own tables can be named, so no outside text reaches the SQL.
+    Cursor* cursor = cursorForTable(TableName_);
+    if (!cursor)
+        throw DataError(QStringLiteral("Таблица не найдена: ") + TableName_);
+    if (!cursor->isOpen() || !cursor->store())
+        throw DataError(QStringLiteral("Таблица %1 закрыта: ключ не получен").arg(TableName_));
+    return int(cursor->store()->maxOf(FieldTable_)) + 1;
+}
+
+bool TDM::KlientFilterRecord(const RowRef& row) const
+{
+    if (m_tag != 1 || !m_searchTest)
+        return true;
+    return m_searchTest(row);
+}
+
+bool TDM::recordPanelEnabled() const
+{
+    return m_klient->isOpen() && !m_klient->isEmpty();
+}
+
+void TDM::DSKlientDataChange()
+{
+    Q_EMIT recordPanelEnabledChanged(recordPanelEnabled());
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class Cursor;
+class DataSource;
+class RowRef;
+
+// The data module: one cursor and one data source per table of the db folder, the key
+// rule, the calculated texts and the search guard. Created once, right after the main
+// window, and shared by every window, operation and report.
+class TDM : public QObject
+{
+    Q_OBJECT
+
+public:
+    using SearchTest = std::function<bool(const RowRef&)>;
+
+    explicit TDM(QObject* parent = nullptr);
+    ~TDM() override;
+
+    // Opens the tables of <baseFolder>/db in their fixed order; the first table that fails
+    // ends the opening silently, leaving it and every later table closed.
+    void DataModuleCreate(const QString& baseFolder);
+    QString databaseFolder() const { return m_databaseFolder; }
+
+    Cursor* Klient() const { return m_klient; }
+    Cursor* MyData() const { return m_myData; }
+    Cursor* Kateg() const { return m_kateg; }
+    Cursor* PrintDaY() const { return m_printDay; }
+    Cursor* id() const { return m_id; }
+    Cursor* info() const { return m_info; }
+    Cursor* user() const { return m_user; }
+    Cursor* User_Name() const { return m_userName; }
+
+    DataSource* DSKlient() const { return m_dsKlient; }
+    DataSource* DSMyData() const { return m_dsMyData; }
+    DataSource* DSKateg() const { return m_dsKateg; }
+    DataSource* DSPrintDaY() const { return m_dsPrintDay; }
+    DataSource* DSid() const { return m_dsId; }
+    DataSource* DSinfo() const { return m_dsInfo; }
+    DataSource* DSUser() const { return m_dsUser; }
+    DataSource* DSUser_Name() const { return m_dsUserName; }
+
+    // 1 switches the search test on; any other value lets every row pass.
+    int Tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+
+    // Largest stored key of the table plus one; 1 for an empty table.
+    int QueryMax_int(const QString& TableName_, const QString& FieldTable_);
+
+    // The search texts' test, supplied by the recipient list.
+    void setSearchTest(SearchTest test) { m_searchTest = std::move(test); }
+    bool KlientFilterRecord(const RowRef& row) const;
+
+    // False while no recipient passes the filter: the record panel grid is then disabled.
+    bool recordPanelEnabled() const;
+
+Q_SIGNALS:
+    void recordPanelEnabledChanged(bool enabled);
+
+private:
+    Cursor* cursorForTable(const QString& tableName) const;
+    void attachRules();
+    void DSKlientDataChange();
+
+    QString m_databaseFolder;
+    Cursor* m_klient;
+    Cursor* m_myData;
+    Cursor* m_kateg;
+    Cursor* m_printDay;
+    Cursor* m_id;
+    Cursor* m_info;
+    Cursor* m_user;
+    Cursor* m_userName;
+    DataSource* m_dsKlient;
+    DataSource* m_dsMyData;
+    DataSource* m_dsKateg;
+    DataSource* m_dsPrintDay;
+    DataSource* m_dsId;
+    DataSource* m_dsInfo;
+    DataSource* m_dsUser;
+    DataSource* m_dsUserName;
+    int m_tag = 0;
+    SearchTest m_searchTest;
+};
