@@ -37,7 +37,7 @@ void ApplicationPrinter::setPdfOutput(const QString& fileName)
 {
     m_printer->setOutputFormat(QPrinter::PdfFormat);
     m_printer->setOutputFileName(fileName);
-    m_askForPdfFile = false;
+    m_askForPdfFile = fileName.isEmpty();
 }
 
 bool ApplicationPrinter::setup(QWidget* parent)

@@ -27,7 +27,8 @@ public:
 
     static bool printerInstalled();
 
-    // From now on every print writes this PDF file (tests, scripted runs).
+    // From now on prints write this PDF file (tests, scripted runs); with an empty name each
+    // print asks for a file, as when no printer is installed.
     void setPdfOutput(const QString& fileName);
     void setPdfFileChooser(PdfFileChooser chooser) { m_chooser = std::move(chooser); }
 
