@@ -1,0 +1,202 @@
+#include "tools/tablemaker.h"
+
+#include "data/schema.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString quoted(const QString& identifier)
+{
+    return u'"' + QString(identifier).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+void setError(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+}
+
+// Declared types are what the store reads back to learn each column's kind and size.
+QString columnType(const FieldDef& field, const QString& keyField, QString* error)
+{
+    switch (field.type) {
+    case FieldType::Integer:
+        if (!keyField.isEmpty() && field.name == keyField)
+            return QStringLiteral("INTEGER PRIMARY KEY");
+        return QStringLiteral("INTEGER");
+    case FieldType::AutoIncrement:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case FieldType::SmallInt:
+        return QStringLiteral("SMALLINT");
+    case FieldType::Text:
+        if (field.size <= 0) {
+            setError(error, QStringLiteral("text field %1 has no size").arg(field.name));
+            return {};
+        }
+        return QStringLiteral("VARCHAR(%1)").arg(field.size);
+    case FieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case FieldType::Date:
+        return QStringLiteral("DATE");
+    case FieldType::Time:
+        return QStringLiteral("TIME");
+    case FieldType::Memo:
+        return QStringLiteral("TEXT");
+    case FieldType::Picture:
+        return QStringLiteral("BLOB");
+    }
+    setError(error, QStringLiteral("field %1 has an unknown type").arg(field.name));
+    return {};
+}
+
+// Closes the connection and drops its registration however the work on it ended.
+class ScopedConnection
+{
+public:
+    explicit ScopedConnection(const QString& path)
+    {
+        static QAtomicInt counter;
+        m_name = QStringLiteral("tablemaker-%1").arg(counter.fetchAndAddRelaxed(1));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+    }
+    ~ScopedConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    ScopedConnection(const ScopedConnection&) = delete;
+    ScopedConnection& operator=(const ScopedConnection&) = delete;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+QString createTableSql(const TableDef& def, QString* error)
+{
+    QStringList columns;
+    for (const FieldDef& field : def.storedFields()) {
+        const QString type = columnType(field, def.keyField, error);
+        if (type.isEmpty())
+            return {};
+        columns.append(quoted(field.name) + u' ' + type);
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(def.name), columns.join(u", "));
+}
+
+QStringList createIndexSql(const TableDef& def)
+{
+    QStringList statements;
+    for (const IndexDef& index : def.indexes) {
+        QStringList parts;
+        for (const QString& field : index.fields)
+            parts.append(index.descending ? quoted(field) + QStringLiteral(" DESC")
+                                          : quoted(field));
+        statements.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                              .arg(quoted(index.name), quoted(def.name), parts.join(u", ")));
+    }
+    return statements;
+}
+
+} // namespace
+
+bool TableMaker::createAll(const QString& dbFolder, QString* error)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        setError(error, QStringLiteral("the Qt SQLite driver (QSQLITE) is not available"));
+        return false;
+    }
+    const QFileInfo folder(dbFolder);
+    if (!QDir().mkpath(dbFolder) || !folder.isDir()) {
+        setError(error, QStringLiteral("cannot create the folder %1").arg(dbFolder));
+        return false;
+    }
+    if (!folder.isWritable()) {
+        setError(error, QStringLiteral("the folder %1 is not writable").arg(dbFolder));
+        return false;
+    }
+    const QDir dir(dbFolder);
+    for (const TableDef* def : Schema::tableFiles()) {
+        if (!createFile(dir.filePath(def->fileName), *def, error))
+            return false;
+    }
+    return true;
+}
+
+// A stale write-ahead log left beside an old file would be replayed into the new one,
+// so the old file goes together with its companions.
+bool TableMaker::removeOld(const QString& path, QString* error)
+{
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        const QString file = path + suffix;
+        if (QFileInfo::exists(file) && !QFile::remove(file)) {
+            setError(error, QStringLiteral("cannot remove the old file %1").arg(file));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TableMaker::createFile(const QString& path, const TableDef& def, QString* error)
+{
+    if (!removeOld(path, error))
+        return false;
+
+    QString sqlError;
+    const QString tableSql = createTableSql(def, &sqlError);
+    if (tableSql.isEmpty()) {
+        setError(error, QStringLiteral("%1: %2").arg(def.fileName, sqlError));
+        return false;
+    }
+    QStringList statements{QStringLiteral("BEGIN"), tableSql};
+    statements += createIndexSql(def);
+    // The id table is the one-row settings table; the vendor fills it in later.
+    if (&def == &Schema::id())
+        statements.append(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoted(def.name)));
+    statements.append(QStringLiteral("COMMIT"));
+
+    bool ok = false;
+    {
+        ScopedConnection connection(path);
+        QSqlDatabase db = connection.database();
+        if (!db.open()) {
+            sqlError = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            // Must run outside a transaction; the mode is kept in the file itself.
+            if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next() ||
+                query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0) {
+                sqlError = QStringLiteral("cannot switch to WAL journal mode: ") +
+                           query.lastError().text();
+            } else {
+                ok = true;
+                for (const QString& statement : std::as_const(statements)) {
+                    if (!query.exec(statement)) {
+                        sqlError = statement + QStringLiteral(": ") + query.lastError().text();
+                        ok = false;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if (!ok) {
+        setError(error, QStringLiteral("cannot create %1: %2").arg(path, sqlError));
+        QString ignored;
+        removeOld(path, &ignored); // no half-made table file is left behind
+    }
+    return ok;
+}
