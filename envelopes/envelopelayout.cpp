@@ -1,0 +1,216 @@
+#include "envelopes/envelopelayout.h"
+
+#include "data/cursor.h"
+#include "envelopes/categoryline.h"
+#include "envelopes/cursorrowsource.h"
+#include "envelopes/envelopegeometry.h"
+#include "platform/report/applicationprinter.h"
+#include "platform/report/reportlayouter.h"
+#include "platform/report/reportpreviewdialog.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kRecipients = QStringLiteral("Klient");
+const QString kSender = QStringLiteral("MyData");
+constexpr double kMargin = 5;
+// Printed text is black whatever the desktop theme; white hides it on the white envelope.
+const QColor kWindowText = Qt::black;
+constexpr double kSinglePen = 0.265; // one pixel of the screen the layouts were drawn on
+constexpr double kDoublePen = 0.53;
+
+struct PageSpec
+{
+    QSizeF size;
+    QPageSize::PageSizeId paper;
+    double detailHeight;
+};
+
+PageSpec pageSpec(EnvelopeType type)
+{
+    switch (type) {
+    case EnvelopeType::C6:
+        return {{162, 114}, QPageSize::Custom, 104.0};
+    case EnvelopeType::DL:
+        return {{220, 110}, QPageSize::EnvelopeDL, 100.0};
+    case EnvelopeType::C5:
+        return {{229, 162}, QPageSize::Custom, 151.9};
+    case EnvelopeType::C4:
+        return {{324, 229}, QPageSize::Custom, 199.8};
+    }
+    return {};
+}
+
+ReportElement makeElement(const EnvelopeElementSpec& spec, EnvelopeType type)
+{
+    using S = EnvelopeElementSpec::Style;
+    ReportElement element;
+    element.name = QString::fromLatin1(spec.name);
+    // The table measures from the envelope's edges; the band starts at the margins.
+    element.rect = spec.rect[int(type)].translated(-kMargin, -kMargin);
+    element.font.family = QStringLiteral("Arial");
+    element.font.points = spec.points;
+    element.color = kWindowText;
+    element.opaque = true;
+    element.background = Qt::white;
+    if (spec.source) {
+        element.kind = ReportElement::Kind::DataText;
+        element.source = QString::fromLatin1(spec.source);
+        element.field = QString::fromLatin1(spec.field);
+    } else if (spec.field) {
+        element.kind = ReportElement::Kind::StaticText;
+        element.text = QString::fromUtf8(spec.field);
+    }
+    switch (spec.style) {
+    case S::Label:
+    case S::Caption:
+        element.font.bold = true;
+        element.font.italic = true;
+        element.sizing = ReportElement::Sizing::AutoWidth;
+        break;
+    case S::OneLineData:
+        element.font.bold = true;
+        element.sizing = ReportElement::Sizing::AutoWidth;
+        break;
+    case S::BoxData:
+        element.font.bold = true;
+        break;
+    case S::CentredData:
+        element.font.bold = true;
+        element.alignment = Qt::AlignHCenter;
+        break;
+    case S::Category:
+        element.font.underline = true;
+        element.sizing = ReportElement::Sizing::AutoHeight;
+        break;
+    case S::Stencil:
+        element.font.family = QStringLiteral("ZIPcode");
+        break;
+    case S::Bar:
+        element.kind = ReportElement::Kind::Rectangle;
+        element.fill = Qt::black;
+        break;
+    case S::FramedBar:
+    case S::StampEdge:
+        element.kind = ReportElement::Kind::Rectangle;
+        element.fill = Qt::white;
+        element.penWidth = spec.style == S::FramedBar ? kDoublePen : kSinglePen;
+        element.penColor = Qt::black;
+        break;
+    case S::Logo:
+        element.kind = ReportElement::Kind::Picture;
+        break;
+    }
+    return element;
+}
+
+QString inFolder(const QString& baseFolder, const QString& fileName)
+{
+    const QDir base(baseFolder.isEmpty() ? QDir::currentPath() : baseFolder);
+    return QDir::cleanPath(base.absoluteFilePath(fileName));
+}
+
+// Keeps bound controls quiet while a print walks the shared recipient cursor.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(Cursor& cursor) : m_cursor(cursor) { m_cursor.disableControls(); }
+    ~ControlsDisabled() { m_cursor.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+private:
+    Cursor& m_cursor;
+};
+
+} // namespace
+
+EnvelopeLayout::EnvelopeLayout(EnvelopeType type, QObject* parent)
+    : QObject(parent), m_type(type), m_report(QStringLiteral("QR") + envelopeTypeName(type))
+{
+    build();
+}
+
+void EnvelopeLayout::build()
+{
+    const PageSpec spec = pageSpec(m_type);
+    ReportPageSetup& page = m_report.page();
+    page.size = spec.size;
+    page.paper = spec.paper;
+    page.orientation = QPageLayout::Landscape;
+    page.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
+    page.copies = 1;
+    page.duplex = false;
+    m_report.setDetailSource(kRecipients);
+
+    ReportBand& detail = m_report.addBand(ReportBand::Type::Detail, spec.detailHeight);
+    for (const EnvelopeElementSpec& element : envelopeElements())
+        detail.elements.append(makeElement(element, m_type));
+    m_report.setTextHook(QStringLiteral("K1"),
+                         [this](const QString& metZakaz) { return categoryText(metZakaz); });
+}
+
+QString EnvelopeLayout::categoryText(const QString& metZakaz) const
+{
+    if (!m_recipients)
+        return CategoryLine::text(metZakaz, QString(), QString());
+    return CategoryLine::text(metZakaz, m_recipients->value(QStringLiteral("MetOpis")).toString(),
+                              m_recipients->value(QStringLiteral("MetUvedomlenie")).toString());
+}
+
+bool EnvelopeLayout::prepare(const EnvelopeOptions& options, const QString& senderLogoFile,
+                             QString* error)
+{
+    const QColor recipientColor = options.komu ? QColor(Qt::white) : kWindowText;
+    for (const char* name : {"R2", "R6", "R13", "Z3"})
+        m_report.setTextColor(QString::fromLatin1(name), recipientColor);
+    const QColor senderColor = options.otkogo ? QColor(Qt::white) : kWindowText;
+    for (const char* name : {"S2", "S5", "S13"})
+        m_report.setTextColor(QString::fromLatin1(name), senderColor);
+
+    QString logo;
+    if (options.logoHidden)
+        logo = QStringLiteral("zero.bmp");
+    else if (!senderLogoFile.trimmed().isEmpty())
+        logo = senderLogoFile.trimmed();
+    // With no logo to load the layout keeps the picture it last showed.
+    if (logo.isEmpty())
+        return true;
+    return m_report.loadPicture(QStringLiteral("G1"), inFolder(options.baseFolder, logo), error);
+}
+
+ReportDocument EnvelopeLayout::document(ReportRowSource& recipients, ReportRowSource& sender)
+{
+    m_recipients = &recipients;
+    ReportDocument result;
+    try {
+        result =
+            ReportLayouter().layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}});
+    } catch (...) {
+        m_recipients = nullptr;
+        throw;
+    }
+    m_recipients = nullptr;
+    return result;
+}
+
+ReportDocument EnvelopeLayout::document(Cursor& klient, Cursor& myData)
+{
+    const ControlsDisabled quiet(klient);
+    CursorRowSource recipients(klient);
+    CursorRowSource sender(myData);
+    return document(recipients, sender);
+}
+
+bool EnvelopeLayout::print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer,
+                           QWidget* parent, QString* error)
+{
+    return printer.print(document(klient, myData), parent, error);
+}
+
+void EnvelopeLayout::preview(Cursor& klient, Cursor& myData, ApplicationPrinter& printer,
+                             QWidget* parent)
+{
+    ReportPreviewDialog::preview(printer, document(klient, myData), parent);
+}

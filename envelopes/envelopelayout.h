@@ -1,0 +1,59 @@
+#pragma once
+
+#include "envelopes/envelopetype.h"
+#include "platform/report/report.h"
+#include "platform/report/reportdocument.h"
+
+#include <QObject>
+
+class ApplicationPrinter;
+class Cursor;
+class QWidget;
+class ReportRowSource;
+
+// What the user chose for a run: hide the recipient's or the sender's data (printed white
+// on white, keeping its place) and replace the logo by the blank picture.
+struct EnvelopeOptions
+{
+    bool komu = false;
+    bool otkogo = false;
+    bool logoHidden = false;
+    QString baseFolder; // where "zero.bmp" and relative logo names are found; empty = current
+};
+
+// One fixed envelope layout: a report of one envelope page per recipient row, with the
+// recipient fields from "Klient" and the sender fields from the current row of "MyData".
+class EnvelopeLayout : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit EnvelopeLayout(EnvelopeType type, QObject* parent = nullptr);
+
+    EnvelopeType type() const { return m_type; }
+    QString caption() const { return envelopeTypeName(m_type); }
+    Report& report() { return m_report; }
+    const Report& report() const { return m_report; }
+
+    // Applies the hide colours and picks the logo. A logo file that cannot be read makes it
+    // fail with a message naming the file; the layout must then not be printed.
+    bool prepare(const EnvelopeOptions& options, const QString& senderLogoFile, QString* error);
+
+    // One page per recipient row, from the first, in the rows' order; the sender is read at
+    // its current row.
+    ReportDocument document(ReportRowSource& recipients, ReportRowSource& sender);
+    // The same over the shared cursors; the recipient cursor is left at its end.
+    ReportDocument document(Cursor& klient, Cursor& myData);
+
+    bool print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent,
+               QString* error);
+    void preview(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent);
+
+private:
+    void build();
+    QString categoryText(const QString& metZakaz) const;
+
+    EnvelopeType m_type;
+    Report m_report;
+    ReportRowSource* m_recipients = nullptr; // the row being laid out, for the category hook
+};
