@@ -1,0 +1,23 @@
+#include "app/textfile.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+bool readTextFile(const QString& path, QString* text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const auto bom = QStringConverter::encodingForData(bytes);
+    QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
+    QString decoded = decoder.decode(bytes);
+    if (!decoded.isEmpty() && decoded.front() == QChar(0xFEFF))
+        decoded.remove(0, 1);
+    // One line per line of the file, whatever its line ends.
+    decoded.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (decoded.endsWith(u'\n'))
+        decoded.chop(1);
+    *text = decoded;
+    return true;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// Reads a small text file of the db folder: by its byte-order mark when it has one,
+// otherwise as UTF-8. False when the file cannot be read.
+bool readTextFile(const QString& path, QString* text);

@@ -1,0 +1,90 @@
+#include "recipients/printmarks.h"
+
+#include "data/cursor.h"
+#include "recipients/controlssuspension.h"
+
+namespace {
+
+const QString kTrue = QStringLiteral("True");
+const QString kFalse = QStringLiteral("False");
+
+struct KindFields
+{
+    const char* mark;
+    const char* other1;
+    const char* other2;
+};
+
+KindFields fieldsOf(PrintMarks::EnvelopeKind kind)
+{
+    switch (kind) {
+    case PrintMarks::EnvelopeKind::Simple:
+        return {"MetPrint", "MetOpis", "MetZakaz"};
+    case PrintMarks::EnvelopeKind::Registered:
+        return {"MetZakaz", "MetOpis", "MetPrint"};
+    case PrintMarks::EnvelopeKind::Valuable:
+        return {"MetOpis", "MetZakaz", "MetPrint"};
+    }
+    return {"MetPrint", "MetOpis", "MetZakaz"};
+}
+
+bool hasCurrentRow(const Cursor& klient)
+{
+    return klient.isOpen() && !klient.isEmpty();
+}
+
+} // namespace
+
+void PrintMarks::toggleEnvelope(Cursor& klient, EnvelopeKind kind)
+{
+    if (!hasCurrentRow(klient))
+        return;
+    const KindFields f = fieldsOf(kind);
+    klient.edit();
+    const bool nowOn = klient.text(QLatin1String(f.mark)) != kTrue;
+    klient.setValue(QLatin1String(f.mark), nowOn ? kTrue : kFalse);
+    if (nowOn) {
+        klient.setValue(QLatin1String(f.other1), kFalse);
+        klient.setValue(QLatin1String(f.other2), kFalse);
+    }
+    klient.post();
+}
+
+void PrintMarks::toggleNotification(Cursor& klient)
+{
+    if (!hasCurrentRow(klient))
+        return;
+    klient.edit();
+    const bool on = klient.text(QStringLiteral("MetUvedomlenie")) == kTrue;
+    klient.setValue(QStringLiteral("MetUvedomlenie"), on ? kFalse : kTrue);
+    klient.post();
+}
+
+void PrintMarks::setSimpleOnVisibleRows(Cursor& klient, bool mark)
+{
+    ControlsSuspension suspension(klient);
+    for (klient.first(); !klient.eof(); klient.next()) {
+        klient.edit();
+        klient.setValue(QStringLiteral("MetPrint"), mark ? kTrue : kFalse);
+        if (mark) {
+            klient.setValue(QStringLiteral("MetOpis"), kFalse);
+            klient.setValue(QStringLiteral("MetZakaz"), kFalse);
+        }
+        klient.refresh();
+    }
+}
+
+void PrintMarks::clearAll(Cursor& klient)
+{
+    ControlsSuspension suspension(klient);
+    klient.setFiltered(false);
+    for (klient.first(); !klient.eof(); klient.next()) {
+        for (const char* mark : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"}) {
+            if (klient.text(QLatin1String(mark)) == kTrue) {
+                klient.edit();
+                klient.setValue(QLatin1String(mark), kFalse);
+                klient.refresh();
+            }
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+class Cursor;
+
+// The print marks of recipients, as every window sets them: one recipient's envelope kind
+// or notification, the simple mark over the rows in view, and all marks of the table.
+// They act on the shared recipients cursor; a failing store throws DataError and stops the
+// walk at that row, with earlier rows kept.
+class PrintMarks
+{
+public:
+    enum class EnvelopeKind
+    {
+        Simple,
+        Registered,
+        Valuable
+    };
+
+    // Turning one kind on turns the other two off; turning it off touches nothing else.
+    // Does nothing while the cursor is closed or no row passes its filter.
+    static void toggleEnvelope(Cursor& klient, EnvelopeKind kind);
+    static void toggleNotification(Cursor& klient);
+
+    // Sets (or clears) the simple mark of every row passing the filter; marking also
+    // clears the registered and valuable marks. Bound controls are suspended throughout.
+    static void setSimpleOnVisibleRows(Cursor& klient, bool mark);
+
+    // Sets every "True" mark of every row to "False", with filtering switched off (and left
+    // off). Rows without a mark are not written.
+    static void clearAll(Cursor& klient);
+};

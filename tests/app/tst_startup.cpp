@@ -1,0 +1,155 @@
+#include "app/programwindows.h"
+#include "app/tformpoka.h"
+#include "app/tformvozaziz.h"
+#include "data/cursor.h"
+#include "data/tdm.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testinstall.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+void addRow(Cursor* c, const QString& name, const QString& mark = {})
+{
+    c->insert();
+    c->setValue(QStringLiteral("Name"), name);
+    if (!mark.isEmpty())
+        c->setValue(mark, QStringLiteral("True"));
+    c->post();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_install = std::make_unique<TestInstall>();
+        QVERIFY(m_install->isValid());
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_install->baseFolder());
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(m_previous);
+        m_install.reset();
+    }
+
+    void creation_setsInitialStateAndTexts()
+    {
+        const QString db = m_install->databaseFolder();
+        writeFile(db + "/info.txt", "\xEF\xBB\xBFСлужба поддержки\r\nтел. 123");
+        writeFile(db + "/poka.txt", "До свидания!");
+        ProgramWindows windows;
+        TFormVozaziz* main = windows.FormVozaziz();
+        QCOMPARE(main->razmer, QStringLiteral("C5"));
+        QVERIFY(!main->komu && !main->otkogo && main->info && !main->metftp);
+        QCOMPARE(main->baseFolder(), m_install->baseFolder());
+        QCOMPARE(main->sLabelInfo()->text(), QStringLiteral("Служба поддержки\nтел. 123"));
+        QCOMPARE(windows.FormPoka()->text(), QStringLiteral("До свидания!"));
+        QCOMPARE(windows.FormPoka()->Timer1()->interval(), 2000);
+        QVERIFY(windows.DM()->info()->isOpen());
+    }
+
+    void missingTexts_keepDefaults()
+    {
+        ProgramWindows windows;
+        QCOMPARE(windows.FormPoka()->text(), QStringLiteral("\nДосвидания! \nЖелаем удачи!"));
+        QVERIFY(!windows.FormVozaziz()->sLabelInfo()->text().isEmpty());
+    }
+
+    void firstShow_listsGroupsSorted()
+    {
+        {
+            TDM dm;
+            dm.DataModuleCreate(m_install->baseFolder());
+            for (const char* g : {"Поставщики", "Клиенты", "Банки"})
+                addRow(dm.Kateg(), QString::fromUtf8(g));
+        }
+        ScriptedPrompter prompter;
+        ProgramWindows windows;
+        QComboBox* box = windows.FormVozaziz()->sComboBoxGruppa();
+        windows.FormVozaziz()->show();
+        QCOMPARE(box->count(), 3);
+        QCOMPARE(box->itemText(0), QStringLiteral("Банки"));
+        QCOMPARE(box->itemText(2), QStringLiteral("Поставщики"));
+        QVERIFY(prompter.shown().isEmpty());
+    }
+
+    void firstShow_withoutTables_showsOneError()
+    {
+        QVERIFY(QDir(m_install->databaseFolder()).removeRecursively());
+        ScriptedPrompter prompter;
+        ProgramWindows windows;
+        windows.FormVozaziz()->show();
+        QCOMPARE(prompter.texts(ScriptedPrompter::Kind::Error).size(), 1);
+        QVERIFY(windows.FormVozaziz()->isVisible());
+    }
+
+    void close_clearsEveryMark_hidesWindow_farewellEnds()
+    {
+        ScriptedPrompter prompter;
+        ProgramWindows windows;
+        TDM* dm = windows.DM();
+        addRow(dm->Klient(), QStringLiteral("Иванов"), QStringLiteral("MetPrint"));
+        addRow(dm->Klient(), QStringLiteral("Петров"), QStringLiteral("MetZakaz"));
+        addRow(dm->Klient(), QStringLiteral("Сидоров"), QStringLiteral("MetUvedomlenie"));
+        dm->Klient()->setFilter(QStringLiteral("Name='Иванов'"));
+        dm->Klient()->setFiltered(true);
+        TFormVozaziz* main = windows.FormVozaziz();
+        main->show();
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(main->close());
+        QVERIFY(timer.elapsed() >= 1900); // the farewell box stayed for its two seconds
+        QVERIFY(!main->isVisible());
+        QVERIFY(!windows.FormPoka()->isVisible());
+
+        TDM fresh;
+        fresh.DataModuleCreate(m_install->baseFolder());
+        Cursor* k = fresh.Klient();
+        QCOMPARE(k->recordCount(), 3);
+        for (k->first(); !k->eof(); k->next()) {
+            for (const char* mark : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"})
+                QCOMPARE(k->text(QLatin1String(mark)), QStringLiteral("False"));
+        }
+        QVERIFY(prompter.shown().isEmpty());
+    }
+
+    void close_withRecipientsClosed_reportsAndStillEnds()
+    {
+        QVERIFY(QFile::remove(m_install->databaseFolder() + "/Klient.DB"));
+        ScriptedPrompter prompter;
+        ProgramWindows windows;
+        windows.FormPoka()->Timer1()->setInterval(10);
+        TFormVozaziz* main = windows.FormVozaziz();
+        main->show();
+        prompter.clear();
+        QVERIFY(main->close());
+        QVERIFY(!main->isVisible());
+        QCOMPARE(prompter.texts(ScriptedPrompter::Kind::Error).size(), 1);
+    }
+
+private:
+    std::unique_ptr<TestInstall> m_install;
+    QString m_previous;
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,402 @@
+#include "data/cursor.h"
+#include "data/dataerror.h"
+#include "data/datasource.h"
+#include "data/schema.h"
+#include "data/sqlitetablestore.h"
+#include "data/tdm.h"
+#include "tests/support/testinstall.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+void addKlient(TDM& dm, const QString& name, const QString& index = {}, const QString& adres = {},
+               const QString& kateg = {})
+{
+    Cursor* k = dm.Klient();
+    k->insert();
+    k->setValue(QStringLiteral("Name"), name);
+    k->setValue(QStringLiteral("IndexPost"), index);
+    k->setValue(QStringLiteral("Adres"), adres);
+    k->setValue(QStringLiteral("Kateg"), kateg);
+    k->post();
+}
+
+QStringList names(Cursor* c)
+{
+    QStringList result;
+    for (c->first(); !c->eof(); c->next())
+        result << c->text(QStringLiteral("Name"));
+    return result;
+}
+
+} // namespace
+
+class TestCursor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_install = std::make_unique<TestInstall>();
+        QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->DataModuleCreate(m_install->baseFolder());
+        QVERIFY(m_dm->info()->isOpen());
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_install.reset();
+    }
+
+    void newRecipient_getsKeyAndFalseMarks()
+    {
+        addKlient(*m_dm, QStringLiteral("Иванов"));
+        Cursor* k = m_dm->Klient();
+        QCOMPARE(k->value(QStringLiteral("Kod")).toInt(), 1);
+        for (const char* mark : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"})
+            QCOMPARE(k->text(QLatin1String(mark)), QStringLiteral("False"));
+        QCOMPARE(k->text(QStringLiteral("MetPrintCheck")), QStringLiteral("[  ] Простое"));
+        QCOMPARE(k->text(QStringLiteral("Zakaz_Uvedomlenie")), QString());
+        QVERIFY(k->value(QStringLiteral("Otkogo")).isNull());
+    }
+
+    void keyRule_largestPlusOne_reusesTopKeys()
+    {
+        Cursor* g = m_dm->Kateg();
+        for (int kod : {1, 2, 7}) {
+            g->insert();
+            g->setValue(QStringLiteral("Kod"), kod);
+            g->setValue(QStringLiteral("Name"), QStringLiteral("Группа %1").arg(kod));
+            g->post();
+        }
+        g->insert();
+        QCOMPARE(g->value(QStringLiteral("Kod")).toInt(), 8);
+        g->post();
+        QVERIFY(g->locate(QStringLiteral("Kod"), 8));
+        g->remove();
+        g->insert();
+        QCOMPARE(g->value(QStringLiteral("Kod")).toInt(), 8);
+        g->cancel();
+        // An abandoned insert consumes no key.
+        g->insert();
+        QCOMPARE(g->value(QStringLiteral("Kod")).toInt(), 8);
+        g->cancel();
+        QCOMPARE(m_dm->QueryMax_int(QStringLiteral("Kateg"), QStringLiteral("kod")), 8);
+        QVERIFY_THROWS_EXCEPTION(
+            DataError, m_dm->QueryMax_int(QStringLiteral("Kateg; DROP"), QStringLiteral("kod")));
+        QVERIFY_THROWS_EXCEPTION(DataError, m_dm->QueryMax_int(QStringLiteral("Kateg"),
+                                                               QStringLiteral("kod) FROM x --")));
+    }
+
+    void calculatedTexts_data()
+    {
+        QTest::addColumn<QString>("print");
+        QTest::addColumn<QString>("zakaz");
+        QTest::addColumn<QString>("opis");
+        QTest::addColumn<QString>("uved");
+        QTest::addColumn<QString>("printCheck");
+        QTest::addColumn<QString>("category");
+        const QString value =
+            QStringLiteral(" С объявленной ценностью\r ____ рублей описью во вложении");
+        QTest::newRow("none") << "False"
+                              << "False"
+                              << "False"
+                              << "False"
+                              << "[  ] Простое"
+                              << "";
+        QTest::newRow("lower-case true") << "true"
+                                         << ""
+                                         << ""
+                                         << ""
+                                         << "[  ] Простое"
+                                         << "";
+        QTest::newRow("simple") << "True"
+                                << "False"
+                                << "False"
+                                << "False"
+                                << "[x] Простое"
+                                << "";
+        QTest::newRow("registered") << "False"
+                                    << "True"
+                                    << "False"
+                                    << "False"
+                                    << "[  ] Простое"
+                                    << " Заказное";
+        QTest::newRow("valuable") << "False"
+                                  << "False"
+                                  << "True"
+                                  << "False"
+                                  << "[  ] Простое" << value;
+        QTest::newRow("notification") << "False"
+                                      << "False"
+                                      << "False"
+                                      << "True"
+                                      << "[  ] Простое"
+                                      << " с уведомлением";
+        QTest::newRow("registered+notification") << "False"
+                                                 << "True"
+                                                 << "False"
+                                                 << "True"
+                                                 << "[  ] Простое"
+                                                 << " Заказное с уведомлением";
+        QTest::newRow("valuable wins over registered") << "False"
+                                                       << "True"
+                                                       << "True"
+                                                       << "False"
+                                                       << "[  ] Простое" << value;
+        QTest::newRow("valuable+notification") << "False"
+                                               << "False"
+                                               << "True"
+                                               << "True"
+                                               << "[  ] Простое" << value + " с уведомлением";
+    }
+    void calculatedTexts()
+    {
+        QFETCH(QString, print);
+        QFETCH(QString, zakaz);
+        QFETCH(QString, opis);
+        QFETCH(QString, uved);
+        QFETCH(QString, printCheck);
+        QFETCH(QString, category);
+        addKlient(*m_dm, QStringLiteral("Петров"));
+        Cursor* k = m_dm->Klient();
+        k->edit();
+        k->setValue(QStringLiteral("MetPrint"), print);
+        k->setValue(QStringLiteral("MetZakaz"), zakaz);
+        k->setValue(QStringLiteral("MetOpis"), opis);
+        k->setValue(QStringLiteral("MetUvedomlenie"), uved);
+        k->post();
+        QCOMPARE(k->text(QStringLiteral("MetPrintCheck")), printCheck);
+        QCOMPARE(k->text(QStringLiteral("Zakaz_Uvedomlenie")), category);
+        QCOMPARE(k->text(QStringLiteral("MetzakazCheck")), zakaz == u"True"
+                                                               ? QStringLiteral("[x] Заказное")
+                                                               : QStringLiteral("[  ] Заказное"));
+        QCOMPARE(k->text(QStringLiteral("MetUvedomlenieCheck")),
+                 uved == u"True" ? QStringLiteral("[x] Бланк уведомления")
+                                 : QStringLiteral("[  ] Бланк уведомления"));
+        for (const char* empty : {"NamePrint", "NameOpis", "NameZakaz", "zero"})
+            QCOMPARE(k->text(QLatin1String(empty)), QString());
+    }
+
+    void senderMettxt()
+    {
+        Cursor* m = m_dm->MyData();
+        m->insert();
+        m->setValue(QStringLiteral("Name"), QStringLiteral("ООО Ромашка"));
+        QCOMPARE(m->text(QStringLiteral("Mettxt")), QString());
+        m->setValue(QStringLiteral("Met"), true);
+        m->post();
+        QCOMPARE(m->text(QStringLiteral("Mettxt")), QStringLiteral("x"));
+    }
+
+    void indexes_orderRussianNames()
+    {
+        for (const char* n : {"Ёлкин", "Борисов", "ёжиков", "Алексеев", "Яковлев", "Ежов", "Smith"})
+            addKlient(*m_dm, QString::fromUtf8(n));
+        Cursor* k = m_dm->Klient();
+        QCOMPARE(k->indexName(), QStringLiteral("Name1"));
+        const QStringList ascending = {"Smith", "Алексеев", "Борисов", "ёжиков",
+                                       "Ежов",  "Ёлкин",    "Яковлев"};
+        QCOMPARE(names(k), ascending);
+        k->setIndexName(QStringLiteral("Name2"));
+        QStringList descending = ascending;
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(names(k), descending);
+        k->setIndexName(QString());
+        QCOMPARE(names(k).first(), QStringLiteral("Ёлкин")); // primary order: by key
+        QVERIFY_THROWS_EXCEPTION(DataError, k->setIndexName(QStringLiteral("Name3")));
+    }
+
+    void postedRow_movesToItsPlaceInOrder()
+    {
+        for (const char* n : {"Б", "Г", "Д"})
+            addKlient(*m_dm, QString::fromUtf8(n));
+        Cursor* k = m_dm->Klient();
+        k->first();
+        k->edit();
+        k->setValue(QStringLiteral("Name"), QStringLiteral("Я"));
+        k->post();
+        QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Я"));
+        QCOMPARE(k->recNo(), 2);
+        QCOMPARE(names(k), (QStringList{"Г", "Д", "Я"}));
+        addKlient(*m_dm, QStringLiteral("А"));
+        QCOMPARE(k->recNo(), 0);
+    }
+
+    void filterExpressionAndCallback_applyTogether()
+    {
+        addKlient(*m_dm, QStringLiteral("Иванов"), QStringLiteral("125009"));
+        addKlient(*m_dm, QStringLiteral("Петров"), QStringLiteral("612345"));
+        addKlient(*m_dm, QStringLiteral("Сидоров"), QStringLiteral("101000"));
+        Cursor* k = m_dm->Klient();
+        k->first();
+        k->edit();
+        k->setValue(QStringLiteral("MetZakaz"), QStringLiteral("True"));
+        k->post();
+        k->setFilter(QStringLiteral("MetPrint='True' or MetZakaz='True'"));
+        QCOMPARE(k->recordCount(), 3); // not filtered yet
+        k->setFiltered(true);
+        QCOMPARE(names(k), QStringList{"Иванов"});
+        m_dm->setSearchTest(
+            [](const RowRef& row) { return row.text(QStringLiteral("Name")) != u"Иванов"; });
+        m_dm->setTag(1);
+        k->setFiltered(true);
+        QVERIFY(k->isEmpty());
+        m_dm->setTag(0);
+        k->setFilter(QString());
+        QCOMPARE(k->recordCount(), 3);
+        k->setFiltered(false);
+        QCOMPARE(k->recordCount(), 3);
+        QVERIFY_THROWS_EXCEPTION(DataError, k->setFilter(QStringLiteral("Nope='1'")));
+        QVERIFY_THROWS_EXCEPTION(DataError, k->setFilter(QStringLiteral("Name='x")));
+        k->setFilter(QStringLiteral("Name='O''Brien' or Name = \"Петров\""));
+        k->setFiltered(true);
+        QCOMPARE(names(k), QStringList{"Петров"});
+    }
+
+    void switchingFilter_storesPendingEditAndGoesFirst()
+    {
+        addKlient(*m_dm, QStringLiteral("А"));
+        addKlient(*m_dm, QStringLiteral("Б"));
+        Cursor* k = m_dm->Klient();
+        k->last();
+        k->edit();
+        k->setValue(QStringLiteral("Adres"), QStringLiteral("Москва"));
+        k->setFiltered(false); // the flag does not change, the edit is stored all the same
+        QCOMPARE(k->state(), Cursor::State::Browse);
+        QCOMPARE(k->recNo(), 0);
+        QVERIFY(k->bof());
+        k->last();
+        QCOMPARE(k->text(QStringLiteral("Adres")), QStringLiteral("Москва"));
+    }
+
+    // A walk that stores rows no longer matching the filter must still visit every row.
+    void walkChangingFilteredField_visitsEveryRow()
+    {
+        for (const char* n : {"А", "Б", "В", "Г"})
+            addKlient(*m_dm, QString::fromUtf8(n));
+        Cursor* k = m_dm->Klient();
+        k->setFilter(QStringLiteral("MetPrint='False'"));
+        k->setFiltered(true);
+        int visited = 0;
+        for (k->first(); !k->eof(); k->next()) {
+            k->edit();
+            k->setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+            k->refresh();
+            ++visited;
+        }
+        QCOMPARE(visited, 4);
+        k->setFiltered(true);
+        QVERIFY(k->isEmpty());
+    }
+
+    void longText_isCutToFieldSize()
+    {
+        const QString longName = QString(120, QChar(0x0416)); // Ж
+        addKlient(*m_dm, longName, QStringLiteral("1234567890"));
+        Cursor* k = m_dm->Klient();
+        QCOMPARE(k->text(QStringLiteral("Name")).size(), 100);
+        QCOMPARE(k->text(QStringLiteral("IndexPost")), QStringLiteral("123456"));
+        Cursor fresh(Schema::klient());
+        fresh.setStore(std::make_shared<SqliteTableStore>(
+            m_install->databaseFolder(), QStringLiteral("klient.db"), QStringLiteral("Klient")));
+        fresh.open();
+        QCOMPARE(fresh.text(QStringLiteral("Name")), QString(100, QChar(0x0416)));
+    }
+
+    void printLog_followsCurrentRecipient_withSenderLookup()
+    {
+        Cursor* m = m_dm->MyData();
+        m->insert();
+        m->setValue(QStringLiteral("Name"), QStringLiteral("Отправитель"));
+        m->post();
+        addKlient(*m_dm, QStringLiteral("А"));
+        addKlient(*m_dm, QStringLiteral("Б"));
+        Cursor* k = m_dm->Klient();
+        Cursor* log = m_dm->PrintDaY();
+        k->first();
+        for (int i = 0; i < 2; ++i) {
+            log->insert();
+            log->setValue(QStringLiteral("KodMyData"), 1);
+            log->setValue(QStringLiteral("Razmer"), QStringLiteral("C5"));
+            log->post();
+        }
+        QCOMPARE(log->recordCount(), 2);
+        QCOMPARE(log->value(QStringLiteral("KodKlient")), k->value(QStringLiteral("Kod")));
+        QCOMPARE(log->text(QStringLiteral("otkogo")), QStringLiteral("Отправитель"));
+        k->next();
+        QCOMPARE(log->recordCount(), 0);
+        k->first();
+        QCOMPARE(log->recordCount(), 2);
+        m->first();
+        m->remove();
+        QCOMPARE(log->text(QStringLiteral("otkogo")), QString());
+    }
+
+    void refresh_seesRowsWrittenByAnotherWriter()
+    {
+        Cursor other(Schema::kateg());
+        other.setStore(std::make_shared<SqliteTableStore>(
+            m_install->databaseFolder(), QStringLiteral("Kateg.db"), QStringLiteral("Kateg")));
+        other.open();
+        other.insert();
+        other.setValue(QStringLiteral("Kod"), 5);
+        other.setValue(QStringLiteral("Name"), QStringLiteral("Клиенты"));
+        other.post();
+        Cursor* g = m_dm->Kateg();
+        QVERIFY(g->isEmpty());
+        g->refresh();
+        QCOMPARE(g->recordCount(), 1);
+        QCOMPARE(g->text(QStringLiteral("Name")), QStringLiteral("Клиенты"));
+    }
+
+    void panelEnabledSignal_followsEmptyFilter()
+    {
+        addKlient(*m_dm, QStringLiteral("Иванов"));
+        QSignalSpy spy(m_dm.get(), &TDM::recordPanelEnabledChanged);
+        Cursor* k = m_dm->Klient();
+        k->setFilter(QStringLiteral("Name='Никто'"));
+        k->setFiltered(true);
+        QVERIFY(!spy.isEmpty());
+        QCOMPARE(spy.last().first().toBool(), false);
+        k->setFiltered(false);
+        QCOMPARE(spy.last().first().toBool(), true);
+    }
+
+    void disabledControls_hearNothingUntilResumed()
+    {
+        addKlient(*m_dm, QStringLiteral("А"));
+        addKlient(*m_dm, QStringLiteral("Б"));
+        Cursor* k = m_dm->Klient();
+        QSignalSpy spy(m_dm->DSKlient(), &DataSource::dataChange);
+        k->disableControls();
+        for (k->first(); !k->eof(); k->next()) {
+            k->edit();
+            k->setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+            k->post();
+        }
+        QCOMPARE(spy.count(), 0);
+        k->enableControls();
+        QVERIFY(spy.count() > 0);
+    }
+
+    void closedTable_failsWithDataError()
+    {
+        Cursor c(Schema::kateg());
+        QVERIFY_THROWS_EXCEPTION(DataError, c.first());
+        QVERIFY_THROWS_EXCEPTION(DataError, c.insert());
+        QVERIFY(c.eof());
+        QVERIFY(c.isEmpty());
+    }
+
+private:
+    std::unique_ptr<TestInstall> m_install;
+    std::unique_ptr<TDM> m_dm;
+};
+
+QTEST_GUILESS_MAIN(TestCursor)
+#include "tst_cursor.moc"
