@@ -1,0 +1,70 @@
+#pragma once
+
+#include "data/cursor.h"
+#include "data/tdm.h"
+#include "tools/tablemaker.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A fresh base folder with empty table files, filled through the data module.
+class EnvelopeFixture
+{
+public:
+    EnvelopeFixture()
+    {
+        m_valid = m_dir.isValid() && QDir().mkpath(databaseFolder()) &&
+                  TableMaker::createAll(databaseFolder(), &m_error);
+        if (m_valid)
+            reopen();
+    }
+
+    bool isValid() const { return m_valid; }
+    QString error() const { return m_error; }
+    QString baseFolder() const { return m_dir.filePath(QStringLiteral("system")); }
+    QString databaseFolder() const { return baseFolder() + QStringLiteral("/db"); }
+    TDM& tdm() { return *m_tdm; }
+
+    void reopen()
+    {
+        m_tdm.reset();
+        m_tdm = std::make_unique<TDM>();
+        m_tdm->DataModuleCreate(baseFolder());
+    }
+    void close() { m_tdm.reset(); }
+
+    void addRecipient(const QString& name, const QString& index, const QString& adres,
+                      const QString& metPrint, const QString& metZakaz = QStringLiteral("False"),
+                      const QString& metOpis = QStringLiteral("False"))
+    {
+        Cursor& klient = *m_tdm->Klient();
+        klient.insert();
+        klient.setValue(QStringLiteral("Name"), name);
+        klient.setValue(QStringLiteral("IndexPost"), index);
+        klient.setValue(QStringLiteral("Adres"), adres);
+        klient.setValue(QStringLiteral("MetPrint"), metPrint);
+        klient.setValue(QStringLiteral("MetZakaz"), metZakaz);
+        klient.setValue(QStringLiteral("MetOpis"), metOpis);
+        klient.post();
+    }
+
+    void addSender(const QString& name, bool met, const QString& logofile = QString())
+    {
+        Cursor& myData = *m_tdm->MyData();
+        myData.insert();
+        myData.setValue(QStringLiteral("Name"), name);
+        myData.setValue(QStringLiteral("IndexPost"), QStringLiteral("190000"));
+        myData.setValue(QStringLiteral("Adres"), QStringLiteral("Санкт-Петербург, Невский, 1"));
+        myData.setValue(QStringLiteral("Met"), met);
+        myData.setValue(QStringLiteral("logofile"), logofile);
+        myData.post();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_valid = false;
+    QString m_error;
+    std::unique_ptr<TDM> m_tdm;
+};
