@@ -60,8 +60,7 @@ QList<PdfWord> pdfWords(const QString& fileName, QList<QSizeF>* pageSizes)
         const auto m = it.next();
         if (!m.captured(1).isEmpty()) {
             ++page;
-            pageSizes->append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) *
-                              mmPerPt);
+            pageSizes->append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) * mmPerPt);
             continue;
         }
         const QPointF topLeft(m.captured(3).toDouble(), m.captured(4).toDouble());
@@ -141,8 +140,7 @@ void TestEnvelopeBatch::c5ToPdf_textWhereTheLayoutPutsIt()
     fixture.addSender(QStringLiteral("Запасной"), false);
     fixture.addSender(QStringLiteral("Ромашка"), true, QStringLiteral("logo.bmp"));
     fixture.addRecipient(QStringLiteral("Иванову"), QStringLiteral("101000"),
-                         QStringLiteral("Москва"), QStringLiteral("False"),
-                         QStringLiteral("True"));
+                         QStringLiteral("Москва"), QStringLiteral("False"), QStringLiteral("True"));
     fixture.addRecipient(QStringLiteral("Петрову"), QStringLiteral("620000"),
                          QStringLiteral("Екатеринбург"), QStringLiteral("True"));
     fixture.addRecipient(QStringLiteral("Сидорову"), QStringLiteral("630000"),
@@ -151,9 +149,9 @@ void TestEnvelopeBatch::c5ToPdf_textWhereTheLayoutPutsIt()
     fixture.close();
 
     const QString pdf = fixture.baseFolder() + QStringLiteral("/out.pdf");
-    const BatchResult result = runBatch(
-        fixture.baseFolder(), {QStringLiteral("--export-envelopes"), QStringLiteral("C5"),
-                               QStringLiteral("--output"), pdf});
+    const BatchResult result =
+        runBatch(fixture.baseFolder(), {QStringLiteral("--export-envelopes"), QStringLiteral("C5"),
+                                        QStringLiteral("--output"), pdf});
     QVERIFY2(result.code == 0, qPrintable(result.err));
     QVERIFY(result.err.isEmpty());
 
@@ -172,13 +170,12 @@ void TestEnvelopeBatch::c5ToPdf_textWhereTheLayoutPutsIt()
         int page;
         QPointF topLeft;
     } expected[] = {
-        {QStringLiteral("Иванову"), 0, {121.4, 99.7}},  // R2
-        {QStringLiteral("Москва"), 0, {121.2, 113.0}},  // R6
-        {QStringLiteral("заказное"), 0, {106.6, 7.9}},  // K1, after its leading space
-        {QStringLiteral("Ромашка"), 0, {27.0, 11.9}},   // S2
-        {QStringLiteral("Кому"), 0, {112.2, 101.6}},    // R1
-        {QStringLiteral("Петрову"), 1, {121.4, 99.7}},
-        {QStringLiteral("Ромашка"), 1, {27.0, 11.9}},
+        {QStringLiteral("Иванову"), 0, {121.4, 99.7}}, // R2
+        {QStringLiteral("Москва"), 0, {121.2, 113.0}}, // R6
+        {QStringLiteral("заказное"), 0, {106.6, 7.9}}, // K1, after its leading space
+        {QStringLiteral("Ромашка"), 0, {27.0, 11.9}},  // S2
+        {QStringLiteral("Кому"), 0, {112.2, 101.6}},   // R1
+        {QStringLiteral("Петрову"), 1, {121.4, 99.7}}, {QStringLiteral("Ромашка"), 1, {27.0, 11.9}},
     };
     for (const auto& item : expected) {
         const PdfWord* word = findWord(words, item.text, item.page);
@@ -205,8 +202,7 @@ void TestEnvelopeBatch::failures_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("unknown type") << QStringLiteral("type") << QStringLiteral("C7");
-    QTest::newRow("unwritable output") << QStringLiteral("output")
-                                       << QStringLiteral("nowhere");
+    QTest::newRow("unwritable output") << QStringLiteral("output") << QStringLiteral("nowhere");
     QTest::newRow("closed tables") << QStringLiteral("tables") << QStringLiteral("db");
     QTest::newRow("unreadable logo") << QStringLiteral("logo") << QStringLiteral("broken.bmp");
     QTest::newRow("nobody marked") << QStringLiteral("unmarked") << QStringLiteral("отмечен");
@@ -226,10 +222,9 @@ void TestEnvelopeBatch::failures()
     broken.close();
     fixture.addSender(QStringLiteral("Ромашка"), true,
                       situation == QLatin1String("logo") ? logo : QString());
-    fixture.addRecipient(QStringLiteral("Иванову"), QStringLiteral("101000"),
-                         QStringLiteral("Москва"),
-                         situation == QLatin1String("unmarked") ? QStringLiteral("False")
-                                                                 : QStringLiteral("True"));
+    fixture.addRecipient(
+        QStringLiteral("Иванову"), QStringLiteral("101000"), QStringLiteral("Москва"),
+        situation == QLatin1String("unmarked") ? QStringLiteral("False") : QStringLiteral("True"));
     fixture.close();
     if (situation == QLatin1String("tables"))
         QVERIFY(QFile::remove(fixture.databaseFolder() + QStringLiteral("/user.db")));

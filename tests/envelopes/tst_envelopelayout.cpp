@@ -29,9 +29,9 @@ QVariantHash recipient(const QString& name, const QString& adres = QStringLitera
                        const QString& opis = QStringLiteral("False"),
                        const QString& uved = QStringLiteral("False"))
 {
-    return {{QStringLiteral("Name"), name},          {QStringLiteral("IndexPost"), "101000"},
-            {QStringLiteral("Adres"), adres},        {QStringLiteral("MetZakaz"), zakaz},
-            {QStringLiteral("MetOpis"), opis},       {QStringLiteral("MetUvedomlenie"), uved},
+    return {{QStringLiteral("Name"), name},      {QStringLiteral("IndexPost"), "101000"},
+            {QStringLiteral("Adres"), adres},    {QStringLiteral("MetZakaz"), zakaz},
+            {QStringLiteral("MetOpis"), opis},   {QStringLiteral("MetUvedomlenie"), uved},
             {QStringLiteral("MetPrint"), "True"}};
 }
 
@@ -245,9 +245,9 @@ void TestEnvelopeLayout::hideOptions()
     // A run with everything hidden first: the next preparation must set every colour again.
     QVERIFY(layout.prepare({true, true, false, {}}, {}, nullptr));
     QVERIFY(layout.prepare({komu, otkogo, false, {}}, {}, nullptr));
-    const DocumentPage page = onePage(
-        layout, recipient(QStringLiteral("Иванов"), QStringLiteral("ул. Ленина, 1"),
-                          QStringLiteral("True")));
+    const DocumentPage page =
+        onePage(layout, recipient(QStringLiteral("Иванов"), QStringLiteral("ул. Ленина, 1"),
+                                  QStringLiteral("True")));
     QCOMPARE(page.ops.size(), kDrawingOrder.size() - 1); // no logo loaded
     for (const DrawOp& op : page.ops) {
         if (op.kind != DrawOp::Kind::Text) {
@@ -299,11 +299,11 @@ void TestEnvelopeLayout::drawingOrder_linesOverNameBox_logoOverAll()
     TFormView layout;
     QTemporaryDir dir;
     // A logo far larger than its box, red.
-    QVERIFY(layout.prepare({}, bmp(dir, QStringLiteral("logo.bmp"), Qt::red, {2000, 2000}),
-                           nullptr));
-    const DocumentPage page = onePage(
-        layout, recipient(QStringLiteral("Иванов Иван Иванович Петров Сидоров Кузнецов"),
-                          QStringLiteral("ул. Ленина, 1")));
+    QVERIFY(
+        layout.prepare({}, bmp(dir, QStringLiteral("logo.bmp"), Qt::red, {2000, 2000}), nullptr));
+    const DocumentPage page =
+        onePage(layout, recipient(QStringLiteral("Иванов Иван Иванович Петров Сидоров Кузнецов"),
+                                  QStringLiteral("ул. Ленина, 1")));
     constexpr double dotsPerMm = 10;
     QImage image(1620, 1140, QImage::Format_RGB32);
     image.fill(Qt::white);
