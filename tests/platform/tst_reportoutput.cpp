@@ -6,15 +6,18 @@
 #include "platform/report/reportpreviewdialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -82,6 +85,8 @@ private Q_SLOTS:
     void pdfToUnwritablePlace_failsAndLeavesNoFile();
     void previewIsMaximisedAt100Percent_andPrintsToTheApplicationPrinter();
     void pdfFileIsAskedForEachPrint_andCancelPrintsNothing();
+    void previewRunsModal_andReturnsWhenClosed();
+    void printerSetupDialogWorksOnTheApplicationPrinter();
 };
 
 void TestReportOutput::paintingFollowsDrawingOrder()
@@ -199,6 +204,37 @@ void TestReportOutput::pdfFileIsAskedForEachPrint_andCancelPrintsNothing()
     QVERIFY2(printer.print(document, nullptr, &error), qPrintable(error));
     QVERIFY(QFile(answer).size() > 0);
     QCOMPARE(asked, 2);
+}
+
+void TestReportOutput::previewRunsModal_andReturnsWhenClosed()
+{
+    ApplicationPrinter printer;
+    bool seen = false;
+    QTimer::singleShot(0, this, [&seen] {
+        auto* dialog = qobject_cast<ReportPreviewDialog*>(QApplication::activeModalWidget());
+        seen = dialog && dialog->isMaximized();
+        if (dialog)
+            dialog->findChild<QAction*>(QStringLiteral("closeAction"))->trigger();
+    });
+    ReportPreviewDialog::preview(printer, ReportDocument{});
+    QVERIFY(seen);
+}
+
+void TestReportOutput::printerSetupDialogWorksOnTheApplicationPrinter()
+{
+    ApplicationPrinter printer;
+    for (bool accept : {false, true}) {
+        QPrinter* shownFor = nullptr;
+        QTimer::singleShot(0, this, [&shownFor, accept] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            shownFor = dialog->printer();
+            accept ? dialog->accept() : dialog->reject();
+        });
+        QCOMPARE(printer.setup(nullptr), accept);
+        QCOMPARE(shownFor, &printer.printer());
+    }
 }
 
 QTEST_MAIN(TestReportOutput)
