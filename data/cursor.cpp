@@ -801,6 +801,28 @@ void Cursor::remove()
     notifyReset();
 }
 
+void Cursor::removeWithDetail(Cursor& detail)
+{
+    requireOpen();
+    detail.requireOpen();
+    if (detail.m_master != this)
+        throw DataError(QStringLiteral("Таблица %1 не подчинена таблице %2")
+                            .arg(detail.tableName(), m_def.name));
+    cancel();
+    detail.cancel();
+    ensureDetailRange();
+    if (m_visible.empty())
+        throw DataError(QStringLiteral("Таблица %1 пуста: удалять нечего").arg(m_def.name));
+    Row* row = m_visible[m_current];
+    const QVariant key = row->values.at(detail.m_masterField);
+    m_store->removeWithDetail(row->rowId, *detail.store(),
+                              detail.m_def.fields.at(detail.m_detailField).name, key);
+    detach(row, m_current);
+    m_current = std::min(m_current, int(m_visible.size()) - 1);
+    notifyReset();
+    detail.refresh(); // another connection wrote its file: this re-reads it
+}
+
 // ---- order and filter -----------------------------------------------------------------
 
 void Cursor::applyOrder(const QStringList& fields, bool descending)

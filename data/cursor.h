@@ -91,6 +91,9 @@ public:
     void cancel();
     void refresh();
     void remove();
+    // Removes the current row together with its rows in `detail` (whose master is this
+    // cursor) in one transaction.
+    void removeWithDetail(Cursor& detail);
 
     // Order: an index of the file by name (empty = primary order) or a field name.
     void setIndexName(const QString& name);

@@ -222,6 +222,48 @@ void SqliteTableStore::remove(qint64 rowId)
     exec(q, QStringLiteral("не удалось удалить запись"));
 }
 
+void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
+                                        const QString& detailColumn, const QVariant& value)
+{
+    auto* other = dynamic_cast<SqliteTableStore*>(&detail);
+    if (!m_open || !other || !other->isOpen())
+        fail(QStringLiteral("таблица закрыта"), {});
+    if (!other->columns().contains(detailColumn, Qt::CaseInsensitive))
+        fail(QStringLiteral("поле не найдено"), detailColumn);
+    // The two tables live in two files: attach the detail file so that one transaction
+    // covers both deletions.
+    QSqlDatabase db = database();
+    QSqlQuery attach(db);
+    attach.prepare(QStringLiteral("ATTACH DATABASE ? AS detaildb"));
+    attach.addBindValue(other->filePath());
+    exec(attach, QStringLiteral("не удалось открыть журнал"));
+    QString error;
+    if (!db.transaction()) {
+        error = db.lastError().text();
+    } else {
+        QSqlQuery del(db);
+        bool ok = del.prepare(QStringLiteral("DELETE FROM detaildb.%1 WHERE %2=?")
+                                  .arg(quoted(other->tableName()), quoted(detailColumn)));
+        del.addBindValue(value);
+        ok = ok && del.exec();
+        QSqlQuery own(db);
+        ok = ok && own.prepare(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(m_table)));
+        own.addBindValue(rowId);
+        ok = ok && own.exec();
+        if (!ok) {
+            error = del.lastError().isValid() ? del.lastError().text() : own.lastError().text();
+            db.rollback();
+        } else if (!db.commit()) {
+            error = db.lastError().text();
+            db.rollback();
+        }
+    }
+    QSqlQuery detach(db);
+    detach.exec(QStringLiteral("DETACH DATABASE detaildb"));
+    if (!error.isEmpty())
+        fail(QStringLiteral("не удалось удалить запись"), error);
+}
+
 qint64 SqliteTableStore::maxOf(const QString& column)
 {
     if (!m_open)

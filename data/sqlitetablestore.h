@@ -28,6 +28,9 @@ public:
     qint64 insert(const QStringList& columns, const QVariantList& values) override;
     void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;
     void remove(qint64 rowId) override;
+    void removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
+                          const QVariant& value) override;
+    QString tableName() const { return m_table; }
     qint64 maxOf(const QString& column) override;
     bool changedUnderneath() override;
 

@@ -32,6 +32,10 @@ public:
     virtual qint64 insert(const QStringList& columns, const QVariantList& values) = 0;
     virtual void update(qint64 rowId, const QStringList& columns, const QVariantList& values) = 0;
     virtual void remove(qint64 rowId) = 0;
+    // Removes a row and, in the same transaction, every row of `detail` whose `detailColumn`
+    // equals `value`: both go, or neither does.
+    virtual void removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
+                                  const QVariant& value) = 0;
 
     // Largest stored value of an integer column; 0 when the table is empty.
     virtual qint64 maxOf(const QString& column) = 0;

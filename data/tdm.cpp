@@ -115,6 +115,11 @@ int TDM::QueryMax_int(const QString& TableName_, const QString& FieldTable_)
     return int(cursor->store()->maxOf(FieldTable_)) + 1;
 }
 
+void TDM::deleteKlientWithLog()
+{
+    m_klient->removeWithDetail(*m_printDay);
+}
+
 bool TDM::KlientFilterRecord(const RowRef& row) const
 {
     if (m_tag != 1 || !m_searchTest)

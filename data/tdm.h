@@ -51,6 +51,9 @@ public:
     // Largest stored key of the table plus one; 1 for an empty table.
     int QueryMax_int(const QString& TableName_, const QString& FieldTable_);
 
+    // Deletes the current recipient and its print log rows in one transaction.
+    void deleteKlientWithLog();
+
     // The search texts' test, supplied by the recipient list.
     void setSearchTest(SearchTest test) { m_searchTest = std::move(test); }
     bool KlientFilterRecord(const RowRef& row) const;

@@ -7,6 +7,8 @@
 #include "tests/support/testinstall.h"
 
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -335,6 +337,57 @@ private Q_SLOTS:
         m->first();
         m->remove();
         QCOMPARE(log->text(QStringLiteral("otkogo")), QString());
+    }
+
+    void deleteWithLog_removesOnlyThatRecipientsRows()
+    {
+        addKlient(*m_dm, QStringLiteral("А"));
+        addKlient(*m_dm, QStringLiteral("Б"));
+        Cursor* k = m_dm->Klient();
+        Cursor* log = m_dm->PrintDaY();
+        for (k->first(); !k->eof(); k->next()) {
+            for (int i = 0; i < 2; ++i) {
+                log->insert();
+                log->setValue(QStringLiteral("Razmer"), QStringLiteral("DL"));
+                log->post();
+            }
+        }
+        k->first();
+        m_dm->deleteKlientWithLog();
+        QCOMPARE(names(k), QStringList{"Б"});
+        k->first();
+        QCOMPARE(log->recordCount(), 2);
+        // A new recipient that gets the freed top key must not inherit old log rows.
+        k->remove();
+        addKlient(*m_dm, QStringLiteral("В"));
+        QCOMPARE(k->value(QStringLiteral("Kod")).toInt(), 1);
+        QCOMPARE(log->recordCount(), 0);
+    }
+
+    void deleteWithLog_failureKeepsBoth()
+    {
+        addKlient(*m_dm, QStringLiteral("А"));
+        Cursor* log = m_dm->PrintDaY();
+        log->insert();
+        log->post();
+        {
+            // The recipient's deletion fails after the log rows went: all must come back.
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trigger"));
+            db.setDatabaseName(m_install->databaseFolder() + QStringLiteral("/Klient.DB"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON \"Klient\" "
+                                          "BEGIN SELECT RAISE(ABORT, 'locked'); END")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("trigger"));
+        QVERIFY_THROWS_EXCEPTION(DataError, m_dm->deleteKlientWithLog());
+        QCOMPARE(m_dm->Klient()->recordCount(), 1);
+        log->refresh();
+        QCOMPARE(log->recordCount(), 1);
+        TDM fresh;
+        fresh.DataModuleCreate(m_install->baseFolder());
+        QCOMPARE(fresh.PrintDaY()->recordCount(), 1);
     }
 
     void refresh_seesRowsWrittenByAnotherWriter()
