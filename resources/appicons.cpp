@@ -1,0 +1,6 @@
+#include "resources/appicons.h"
+
+QIcon AppIcons::icon(const QString& name)
+{
+    return QIcon(QStringLiteral(":/icons/") + name + QStringLiteral(".svg"));
+}
