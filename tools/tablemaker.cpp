@@ -118,12 +118,11 @@ bool TableMaker::createAll(const QString& dbFolder, QString* error)
         setError(error, QStringLiteral("the Qt SQLite driver (QSQLITE) is not available"));
         return false;
     }
-    const QFileInfo folder(dbFolder);
-    if (!QDir().mkpath(dbFolder) || !folder.isDir()) {
+    if (!QDir().mkpath(dbFolder) || !QFileInfo(dbFolder).isDir()) {
         setError(error, QStringLiteral("cannot create the folder %1").arg(dbFolder));
         return false;
     }
-    if (!folder.isWritable()) {
+    if (!QFileInfo(dbFolder).isWritable()) {
         setError(error, QStringLiteral("the folder %1 is not writable").arg(dbFolder));
         return false;
     }

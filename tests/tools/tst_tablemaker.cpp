@@ -2,6 +2,7 @@
 #include "tools/tablemaker.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void filesAreInWalMode();
     void rerunReplacesOldFilesAndStaleLog();
     void unwritableFolder_failsWithMessage();
+    void toolReportsFailureToTheBuild();
 
 private:
     QString path(const QString& fileName) const { return m_dir.filePath(fileName); }
@@ -344,6 +346,28 @@ void TestTableMaker::unwritableFolder_failsWithMessage()
     QVERIFY2(error.contains(target), qPrintable(error));
     QVERIFY(!QFile::exists(target + QStringLiteral("/user.db")));
     QVERIFY(!TableMaker::createAll(target, nullptr)); // the message is optional
+}
+
+void TestTableMaker::toolReportsFailureToTheBuild()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile blocker(dir.filePath(QStringLiteral("system")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QProcess tool;
+    tool.start(QStringLiteral(MAKETABLES_PATH), {dir.filePath(QStringLiteral("system/db"))});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QVERIFY(tool.exitCode() != 0); // stops the build
+    QVERIFY(tool.readAllStandardError().startsWith("maketables: cannot create the folder"));
+
+    tool.start(QStringLiteral(MAKETABLES_PATH), {dir.filePath(QStringLiteral("db"))});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(tool.readAllStandardError(), QByteArray());
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("db"))).entryList(QDir::Files).size(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestTableMaker)
