@@ -2,12 +2,12 @@
 
 // Positions are millimetres from the envelope's left and top edges, per size C6, DL, C5, C4.
 // Bars and thin frames are 0.53 mm thick (two pixels of the screen the layouts were drawn on).
-const QList<EnvelopeElementSpec>& envelopeElements()
+const QList<EnvelopeElementDef>& envelopeElements()
 {
-    using S = EnvelopeElementSpec::Style;
+    using S = EnvelopeElementDef::Style;
     // One row per element, kept as a table.
     // clang-format off
-    static const QList<EnvelopeElementSpec> elements{
+    static const QList<EnvelopeElementDef> elements{
         {"K1", S::Category, "Klient", "MetZakaz", 14,
          {QRectF{75.1, 6.9, 80.4, 31.8}, QRectF{91.8, 10.3, 102.1, 20.1}, QRectF{106.6, 7.9, 89.2, 21.2}, QRectF{134.1, 13.2, 128.6, 6.1}}},
         {"S5", S::BoxData, "MyData", "Adres", 14,

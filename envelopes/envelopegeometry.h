@@ -6,7 +6,7 @@
 #include <QRectF>
 
 // What an element of the envelope layouts is; every layout has the same elements.
-struct EnvelopeElementSpec
+struct EnvelopeElementDef
 {
     enum class Style
     {
@@ -32,4 +32,4 @@ struct EnvelopeElementSpec
 };
 
 // The elements in drawing order: each later one covers the earlier ones.
-const QList<EnvelopeElementSpec>& envelopeElements();
+const QList<EnvelopeElementDef>& envelopeElements();

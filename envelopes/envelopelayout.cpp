@@ -20,14 +20,14 @@ const QColor kWindowText = Qt::black;
 constexpr double kSinglePen = 0.265; // one pixel of the screen the layouts were drawn on
 constexpr double kDoublePen = 0.53;
 
-struct PageSpec
+struct EnvelopePage
 {
     QSizeF size;
     QPageSize::PageSizeId paper;
     double detailHeight;
 };
 
-PageSpec pageSpec(EnvelopeType type)
+EnvelopePage envelopePage(EnvelopeType type)
 {
     switch (type) {
     case EnvelopeType::C6:
@@ -42,27 +42,27 @@ PageSpec pageSpec(EnvelopeType type)
     return {};
 }
 
-ReportElement makeElement(const EnvelopeElementSpec& spec, EnvelopeType type)
+ReportElement makeElement(const EnvelopeElementDef& def, EnvelopeType type)
 {
-    using S = EnvelopeElementSpec::Style;
+    using S = EnvelopeElementDef::Style;
     ReportElement element;
-    element.name = QString::fromLatin1(spec.name);
+    element.name = QString::fromLatin1(def.name);
     // The table measures from the envelope's edges; the band starts at the margins.
-    element.rect = spec.rect[int(type)].translated(-kMargin, -kMargin);
+    element.rect = def.rect[int(type)].translated(-kMargin, -kMargin);
     element.font.family = QStringLiteral("Arial");
-    element.font.points = spec.points;
+    element.font.points = def.points;
     element.color = kWindowText;
     element.opaque = true;
     element.background = Qt::white;
-    if (spec.source) {
+    if (def.source) {
         element.kind = ReportElement::Kind::DataText;
-        element.source = QString::fromLatin1(spec.source);
-        element.field = QString::fromLatin1(spec.field);
-    } else if (spec.field) {
+        element.source = QString::fromLatin1(def.source);
+        element.field = QString::fromLatin1(def.field);
+    } else if (def.field) {
         element.kind = ReportElement::Kind::StaticText;
-        element.text = QString::fromUtf8(spec.field);
+        element.text = QString::fromUtf8(def.field);
     }
-    switch (spec.style) {
+    switch (def.style) {
     case S::Label:
     case S::Caption:
         element.font.bold = true;
@@ -95,7 +95,7 @@ ReportElement makeElement(const EnvelopeElementSpec& spec, EnvelopeType type)
     case S::StampEdge:
         element.kind = ReportElement::Kind::Rectangle;
         element.fill = Qt::white;
-        element.penWidth = spec.style == S::FramedBar ? kDoublePen : kSinglePen;
+        element.penWidth = def.style == S::FramedBar ? kDoublePen : kSinglePen;
         element.penColor = Qt::black;
         break;
     case S::Logo:
@@ -134,18 +134,18 @@ EnvelopeLayout::EnvelopeLayout(EnvelopeType type, QObject* parent)
 
 void EnvelopeLayout::build()
 {
-    const PageSpec spec = pageSpec(m_type);
+    const EnvelopePage sheet = envelopePage(m_type);
     ReportPageSetup& page = m_report.page();
-    page.size = spec.size;
-    page.paper = spec.paper;
+    page.size = sheet.size;
+    page.paper = sheet.paper;
     page.orientation = QPageLayout::Landscape;
     page.margins = QMarginsF(kMargin, kMargin, kMargin, kMargin);
     page.copies = 1;
     page.duplex = false;
     m_report.setDetailSource(kRecipients);
 
-    ReportBand& detail = m_report.addBand(ReportBand::Type::Detail, spec.detailHeight);
-    for (const EnvelopeElementSpec& element : envelopeElements())
+    ReportBand& detail = m_report.addBand(ReportBand::Type::Detail, sheet.detailHeight);
+    for (const EnvelopeElementDef& element : envelopeElements())
         detail.elements.append(makeElement(element, m_type));
     m_report.setTextHook(QStringLiteral("K1"),
                          [this](const QString& metZakaz) { return categoryText(metZakaz); });

@@ -198,18 +198,18 @@ void TestEnvelopeLayout::pagesAndElements()
 
     // Every element where the table puts it, from the envelope's edges; boxes that follow
     // their text keep their left edge, top and height.
-    for (const EnvelopeElementSpec& spec : envelopeElements()) {
-        const DrawOp* op = envelope.find(QString::fromLatin1(spec.name));
-        const QRectF expected = spec.rect[type];
+    for (const EnvelopeElementDef& def : envelopeElements()) {
+        const DrawOp* op = envelope.find(QString::fromLatin1(def.name));
+        const QRectF expected = def.rect[type];
         QVERIFY2(qAbs(op->rect.left() - expected.left()) < 1e-6 &&
                      qAbs(op->rect.top() - expected.top()) < 1e-6,
-                 spec.name);
-        const bool followsText = op->kind == DrawOp::Kind::Text &&
-                                 (spec.style == EnvelopeElementSpec::Style::Label ||
-                                  spec.style == EnvelopeElementSpec::Style::Caption ||
-                                  spec.style == EnvelopeElementSpec::Style::OneLineData);
-        if (!followsText && spec.style != EnvelopeElementSpec::Style::Category)
-            QVERIFY2(qAbs(op->rect.width() - expected.width()) < 1e-6, spec.name);
+                 def.name);
+        const bool followsText =
+            op->kind == DrawOp::Kind::Text && (def.style == EnvelopeElementDef::Style::Label ||
+                                               def.style == EnvelopeElementDef::Style::Caption ||
+                                               def.style == EnvelopeElementDef::Style::OneLineData);
+        if (!followsText && def.style != EnvelopeElementDef::Style::Category)
+            QVERIFY2(qAbs(op->rect.width() - expected.width()) < 1e-6, def.name);
         if (op->kind == DrawOp::Kind::Text) {
             QCOMPARE(op->background, QColor(Qt::white));
             QCOMPARE(op->color, QColor(Qt::black));
