@@ -30,6 +30,7 @@ private Q_SLOTS:
     void picturesDrawAtButtonAndHiDpiSize_data();
     void picturesDrawAtButtonAndHiDpiSize();
     void logoFillsTheFooterBox();
+    void blankPictureIsSmallAndWhite();
 };
 
 void TestResources::everyPictureIsCompiledIn()
@@ -75,6 +76,17 @@ void TestResources::logoFillsTheFooterBox()
     // The wordmark is outlines, so it shows without any font installed: ink well to the right.
     const QImage wordmark = image.copy(70, 5, 130, 36);
     QVERIFY(inkShare(wordmark) > 0.15);
+}
+
+void TestResources::blankPictureIsSmallAndWhite()
+{
+    const QImage blank(QStringLiteral(BLANK_PICTURE_PATH));
+    QVERIFY(!blank.isNull());
+    QVERIFY(blank.width() > 0 && blank.width() <= 16 && blank.height() > 0 && blank.height() <= 16);
+    for (int y = 0; y < blank.height(); ++y) {
+        for (int x = 0; x < blank.width(); ++x)
+            QCOMPARE(blank.pixel(x, y), qRgb(255, 255, 255));
+    }
 }
 
 QTEST_MAIN(TestResources)
