@@ -2,6 +2,7 @@
 
 #include "data/cursor.h"
 #include "recipients/controlssuspension.h"
+#include "recipients/headertitles.h"
 
 namespace {
 
@@ -87,4 +88,25 @@ void PrintMarks::clearAll(Cursor& klient)
             }
         }
     }
+}
+
+void PrintMarks::markAllByTitle(HeaderTitles& titles, Cursor& klient)
+{
+    const QString unmarked = HeaderTitles::startTitle(HeaderTitles::NamePrint);
+    const QString marked = QStringLiteral("[x] Печать");
+    const QString title = titles.title(HeaderTitles::NamePrint);
+    if (title == unmarked) {
+        titles.setTitle(HeaderTitles::NamePrint, marked);
+        setSimpleOnVisibleRows(klient, true);
+    } else if (title == marked) {
+        titles.setTitle(HeaderTitles::NamePrint, unmarked);
+        setSimpleOnVisibleRows(klient, false);
+    }
+}
+
+void PrintMarks::clearAllMarks(HeaderTitles& titles, Cursor& klient)
+{
+    clearAll(klient);
+    for (int column : {HeaderTitles::NamePrint, HeaderTitles::NameOpis, HeaderTitles::NameZakaz})
+        titles.setTitle(column, HeaderTitles::startTitle(column));
 }

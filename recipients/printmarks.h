@@ -1,6 +1,7 @@
 #pragma once
 
 class Cursor;
+class HeaderTitles;
 
 // The print marks of recipients, as every window sets them: one recipient's envelope kind
 // or notification, the simple mark over the rows in view, and all marks of the table.
@@ -28,4 +29,10 @@ public:
     // Sets every "True" mark of every row to "False", with filtering switched off (and left
     // off). Rows without a mark are not written.
     static void clearAll(Cursor& klient);
+
+    // The first header title's click: "[  ] Печать" marks the rows in view, "[x] Печать"
+    // unmarks them, any other text does nothing. The title flips before the walk.
+    static void markAllByTitle(HeaderTitles& titles, Cursor& klient);
+    // "Отменить выделенное": clearAll(), then the mark titles back to their start texts.
+    static void clearAllMarks(HeaderTitles& titles, Cursor& klient);
 };

@@ -1,0 +1,64 @@
+#include "app/headergrid.h"
+
+#include "app/uistyle.h"
+#include "recipients/headertitles.h"
+
+#include <QHeaderView>
+#include <QStandardItemModel>
+
+HeaderGrid::HeaderGrid(HeaderTitles* titles, QWidget* parent)
+    : QTableView(parent), m_titles(titles), m_model(new QStandardItemModel(0, kColumnCount, this))
+{
+    setObjectName(QStringLiteral("sDBGrid1"));
+    setModel(m_model);
+    setFixedHeight(kHeight);
+    setFrameShape(QFrame::NoFrame);
+    setFont(UiStyle::tahoma(11));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    verticalHeader()->hide();
+
+    QHeaderView* header = horizontalHeader();
+    header->setFixedHeight(kHeight);
+    header->setMinimumSectionSize(0);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+    header->setStyleSheet(QStringLiteral(
+        "QHeaderView::section { color: black; border: none; border-right: 1px solid #C5D7EA;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #F4F9FE);"
+        " padding: 0px 2px; }"));
+    setStyleSheet(QStringLiteral("QTableView { background: white; }"));
+
+    for (int c = 0; c < kColumnCount; ++c)
+        showTitle(c);
+    connect(titles, &HeaderTitles::titleChanged, this, &HeaderGrid::showTitle);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+        // A zero-width column cannot be hit by the mouse; refuse it from elsewhere too.
+        if (columnWidth(column) > 0)
+            Q_EMIT titleClicked(column);
+    });
+}
+
+QString HeaderGrid::title(int column) const
+{
+    return m_model->headerData(column, Qt::Horizontal).toString();
+}
+
+void HeaderGrid::showTitle(int column)
+{
+    m_model->setHeaderData(column, Qt::Horizontal, m_titles->title(column));
+    // Repaint now: a bulk action that follows keeps the event loop busy.
+    horizontalHeader()->viewport()->repaint();
+}
+
+void HeaderGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    Q_EMIT resized();
+}

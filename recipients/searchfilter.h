@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class RowRef;
+class TDM;
+
+// The five search texts of the recipient list and the row test they make: every non-empty
+// text must occur, case-insensitively and trimmed, somewhere in its field.
+class SearchFilter
+{
+public:
+    // The boxes, in the order the test reads them.
+    enum Box
+    {
+        Recipient = 0, // Name
+        Index = 1,     // IndexPost
+        Address = 2,   // Adres
+        Group = 3,     // Kateg
+        Note = 4,      // Prm
+        BoxCount = 5
+    };
+
+    static QString fieldOf(Box box);
+
+    // Keeps the box's text ready for the test: trimmed once here rather than once per row.
+    void setText(Box box, const QString& text);
+    QString needle(Box box) const { return m_needles[box]; }
+
+    bool matches(const RowRef& row) const;
+
+    // Re-evaluates every row with the current texts: a pending edit is stored with the
+    // search suspended (so the search never refuses or hides the store), then filtering is
+    // switched off and on. Filtering stays on.
+    static void reapply(TDM& dm);
+    // Search mode on: filtering on and the guard set; off: both cleared.
+    static void setSearchMode(TDM& dm, bool on);
+    // First half of clearing the search: stores a pending edit and drops the filter
+    // expression. The caller then empties the boxes.
+    static void clearExpression(TDM& dm);
+
+private:
+    std::array<QString, BoxCount> m_needles;
+};

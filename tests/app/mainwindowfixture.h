@@ -1,0 +1,90 @@
+#pragma once
+
+#include "app/programwindows.h"
+#include "app/tformvozaziz.h"
+#include "data/cursor.h"
+#include "data/tdm.h"
+#include "tests/support/scriptedprompter.h"
+#include "tests/support/testinstall.h"
+
+#include <QDir>
+#include <QStringList>
+
+#include <memory>
+
+// The real program windows over a fresh install folder, with message boxes scripted.
+class MainWindowFixture
+{
+public:
+    struct Recipient
+    {
+        QString name;
+        QString index;
+        QString adres;
+        QString kateg;
+        QString prm;
+    };
+
+    MainWindowFixture() : m_previous(QDir::currentPath())
+    {
+        QDir::setCurrent(m_install.baseFolder());
+        m_windows = std::make_unique<ProgramWindows>();
+    }
+    ~MainWindowFixture()
+    {
+        m_windows.reset();
+        QDir::setCurrent(m_previous);
+    }
+
+    bool isValid() const { return m_install.isValid(); }
+    TFormVozaziz* window() const { return m_windows->FormVozaziz(); }
+    TDM* dm() const { return m_windows->DM(); }
+    Cursor* klient() const { return m_windows->DM()->Klient(); }
+    ProgramWindows& windows() const { return *m_windows; }
+    ScriptedPrompter& prompter() { return m_prompter; }
+
+    void add(const Recipient& r, const QString& trueMark = {})
+    {
+        Cursor* k = klient();
+        k->insert();
+        k->setValue(QStringLiteral("Name"), r.name);
+        k->setValue(QStringLiteral("IndexPost"), r.index);
+        k->setValue(QStringLiteral("Adres"), r.adres);
+        k->setValue(QStringLiteral("Kateg"), r.kateg);
+        k->setValue(QStringLiteral("Prm"), r.prm);
+        if (!trueMark.isEmpty())
+            k->setValue(trueMark, QStringLiteral("True"));
+        k->post();
+    }
+
+    // A field of every row in view, in the list's order.
+    QStringList column(const QString& field = QStringLiteral("Name")) const
+    {
+        QStringList values;
+        const int f = klient()->fieldIndex(field);
+        for (int i = 0; i < klient()->recordCount(); ++i)
+            values << klient()->valueAt(i, f).toString();
+        return values;
+    }
+
+    // A recipient's stored marks, read from the table file by a data module of its own:
+    // MetPrint, MetZakaz, MetOpis, MetUvedomlenie.
+    QStringList storedMarks(const QString& name) const
+    {
+        TDM fresh;
+        fresh.DataModuleCreate(m_install.baseFolder());
+        Cursor* k = fresh.Klient();
+        if (!k->locate(QStringLiteral("Name"), name))
+            return {};
+        QStringList marks;
+        for (const char* m : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"})
+            marks << k->text(QLatin1String(m));
+        return marks;
+    }
+
+private:
+    TestInstall m_install;
+    QString m_previous;
+    ScriptedPrompter m_prompter;
+    std::unique_ptr<ProgramWindows> m_windows;
+};
