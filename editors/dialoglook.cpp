@@ -1,0 +1,64 @@
+#include "editors/dialoglook.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QScreen>
+#include <QToolButton>
+
+namespace DialogLook {
+
+void makeFixedDialog(QDialog* dialog, int width, int height)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(width, height);
+    dialog->setSizeGripEnabled(false);
+}
+
+void fillBackground(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void centreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+QLabel* label(QWidget* parent, const QString& text, int x, int y)
+{
+    auto* result = new QLabel(text, parent);
+    QPalette palette = result->palette();
+    palette.setColor(QPalette::WindowText, kLabelText);
+    result->setPalette(palette);
+    result->adjustSize();
+    result->move(x, y);
+    return result;
+}
+
+QToolButton* pictureButton(QWidget* parent, const QString& objectName, const QString& icon,
+                           const QString& hint, int x, int y)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setGeometry(x, y, 40, 40);
+    button->setIcon(QIcon(QStringLiteral(":/icons/") + icon));
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace DialogLook
