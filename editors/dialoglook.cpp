@@ -14,6 +14,10 @@ void makeFixedDialog(QDialog* dialog, int width, int height)
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog->setFixedSize(width, height);
+    // The pixel layout is drawn for this font, as in the main window.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    dialog->setFont(font);
     dialog->setSizeGripEnabled(false);
 }
 

@@ -43,6 +43,8 @@ QPlainTextEdit* FieldBinding::memo(QWidget* parent, Cursor* cursor, const QStrin
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(objectName);
     box->setTabChangesFocus(true);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     new FieldBinding(cursor, field, box);
     return box;
 }

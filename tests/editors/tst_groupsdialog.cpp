@@ -3,6 +3,7 @@
 #include "tests/editors/editorsfixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QtTest>
@@ -41,6 +42,12 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0]["Kod"].toInt(), 1);
         QCOMPARE(rows[0]["Name"].toString(), name);
+    }
+
+    void pictureButtons_findTheirIcons()
+    {
+        for (const char* icon : {":/icons/add.svg", ":/icons/delete.svg", ":/icons/save.svg"})
+            QVERIFY2(QFile::exists(QLatin1String(icon)), icon);
     }
 
     void openingAlone_createsNothing()
