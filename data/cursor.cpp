@@ -17,7 +17,7 @@ QVariant RowRef::value(const QString& field) const
     const int index = m_cursor->fieldIndex(field);
     if (index < 0)
         throw DataError(QStringLiteral("Поле не найдено: ") + field);
-    return m_cursor->readValue(*m_values, index);
+    return value(index);
 }
 
 QString RowRef::text(const QString& field) const
@@ -25,12 +25,22 @@ QString RowRef::text(const QString& field) const
     return value(field).toString();
 }
 
+QVariant RowRef::value(int field) const
+{
+    if (m_calculated && m_cursor->m_def.fields.at(field).kind == FieldKind::Calculated) {
+        const QVariant& v = m_calculated->at(field);
+        return v.isNull() ? QVariant(QString()) : v;
+    }
+    return m_cursor->readValue(*m_values, field);
+}
+
 void RowRef::setValue(const QString& field, const QVariant& value)
 {
     const int index = m_cursor->fieldIndex(field);
-    if (index < 0)
-        throw DataError(QStringLiteral("Поле не найдено: ") + field);
-    (*m_values)[index] = value;
+    if (index < 0 || !m_calculated ||
+        m_cursor->m_def.fields.at(index).kind != FieldKind::Calculated)
+        throw DataError(QStringLiteral("Поле не вычисляется: ") + field);
+    (*m_calculated)[index] = value;
 }
 
 // ---- helpers --------------------------------------------------------------------------
@@ -87,6 +97,8 @@ QVariant fromStorage(const FieldDef& field, const QVariant& value)
     switch (field.type) {
     case FieldType::Text:
     case FieldType::Memo:
+        if (value.typeId() == QMetaType::QString)
+            return value;
         return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
     case FieldType::Boolean:
         return value.toBool();
@@ -159,6 +171,7 @@ void Cursor::open()
         m_storeColumnOf.clear();
         m_storedNames.clear();
         m_storedFields.clear();
+        m_slotOf.clear();
         for (int i = 0; i < m_def.fields.size(); ++i) {
             const FieldDef& f = m_def.fields.at(i);
             int column = -1;
@@ -174,6 +187,7 @@ void Cursor::open()
                 m_storedFields.append(i);
             }
             m_storeColumnOf.append(column);
+            m_slotOf.append(column < 0 ? -1 : int(m_storedFields.size()) - 1);
         }
         m_fileIndexes = m_store->indexes();
         m_state = State::Browse;
@@ -181,11 +195,12 @@ void Cursor::open()
     } catch (...) {
         m_store->close();
         m_state = State::Inactive;
-        m_rows.clear();
-        m_visible.clear();
+        m_storage.clear();
+        m_order.clear();
+        m_subset.clear();
         throw;
     }
-    m_current = m_visible.empty() ? -1 : 0;
+    m_current = view().empty() ? -1 : 0;
     notifyReset();
     Q_EMIT stateChanged();
 }
@@ -196,8 +211,9 @@ void Cursor::close()
         return;
     if (m_store)
         m_store->close();
-    m_rows.clear();
-    m_visible.clear();
+    m_order.clear();
+    m_subset.clear();
+    m_storage.clear();
     m_current = -1;
     m_buffer.clear();
     m_editRow = nullptr;
@@ -207,21 +223,35 @@ void Cursor::close()
 
 void Cursor::reload()
 {
-    std::vector<RowPtr> rows;
-    const int fieldCount = int(m_def.fields.size());
+    std::vector<std::unique_ptr<Row>> storage;
+    const int slotCount = int(m_storedFields.size());
+    // Mark texts repeat in every row: share one copy of each.
+    const QVariant trueText(QStringLiteral("True"));
+    const QVariant falseText(QStringLiteral("False"));
     m_store->loadAll([&](qint64 rowId, QVariantList&& stored) {
-        auto row = std::make_shared<Row>();
+        auto row = std::make_unique<Row>();
         row->rowId = rowId;
-        row->values.reserve(fieldCount);
-        for (int i = 0; i < fieldCount; ++i) {
-            const int column = m_storeColumnOf.at(i);
-            row->values.append(column >= 0 ? fromStorage(m_def.fields.at(i), stored.at(column))
-                                           : QVariant());
+        row->values.resize(slotCount);
+        for (int i = 0; i < slotCount; ++i) {
+            const int field = m_storedFields.at(i);
+            QVariant value =
+                fromStorage(m_def.fields.at(field), stored.at(m_storeColumnOf.at(field)));
+            if (value.typeId() == QMetaType::QString) {
+                const QString& text = *static_cast<const QString*>(value.constData());
+                if (text.size() == 4 && text == u"True")
+                    value = trueText;
+                else if (text.size() == 5 && text == u"False")
+                    value = falseText;
+            }
+            row->values[i] = std::move(value);
         }
-        recalc(row->values);
-        rows.push_back(std::move(row));
+        storage.push_back(std::move(row));
     });
-    m_rows = std::move(rows);
+    m_storage = std::move(storage);
+    m_order.clear();
+    m_order.reserve(m_storage.size());
+    for (const auto& row : m_storage)
+        m_order.push_back(row.get());
     sortRows();
     rebuildVisible();
 }
@@ -234,7 +264,7 @@ QString Cursor::sortKeyFor(const Row& row) const
     const FieldType type = m_def.fields.at(field).type;
     if (type != FieldType::Text && type != FieldType::Memo)
         return {};
-    return collationKey(row.values.at(field).toString());
+    return collationKey(row.values.at(slot(field)).toString());
 }
 
 bool Cursor::lessThan(const Row& a, const Row& b) const
@@ -245,14 +275,12 @@ bool Cursor::lessThan(const Row& a, const Row& b) const
         const FieldType type = m_def.fields.at(field).type;
         if (type == FieldType::Text || type == FieldType::Memo) {
             cmp = i == 0 ? a.sortKey.compare(b.sortKey)
-                         : collationKey(a.values.at(field).toString())
-                               .compare(collationKey(b.values.at(field).toString()));
+                         : collationKey(a.values.at(slot(field)).toString())
+                               .compare(collationKey(b.values.at(slot(field)).toString()));
         } else {
-            const QVariant& va = a.values.at(field);
-            const QVariant& vb = b.values.at(field);
-            cmp = QVariant::compare(va, vb) == QPartialOrdering::Less      ? -1
-                  : QVariant::compare(va, vb) == QPartialOrdering::Greater ? 1
-                                                                           : 0;
+            const auto order =
+                QVariant::compare(a.values.at(slot(field)), b.values.at(slot(field)));
+            cmp = order == QPartialOrdering::Less ? -1 : order == QPartialOrdering::Greater ? 1 : 0;
         }
         if (cmp != 0)
             return m_orderDescending ? cmp > 0 : cmp < 0;
@@ -260,17 +288,17 @@ bool Cursor::lessThan(const Row& a, const Row& b) const
     return a.rowId < b.rowId;
 }
 
+bool Cursor::orderedBefore(const Row* a, const Row* b) const
+{
+    return m_orderFields.isEmpty() ? a->rowId < b->rowId : lessThan(*a, *b);
+}
+
 void Cursor::sortRows()
 {
-    for (const RowPtr& row : m_rows)
+    for (Row* row : m_order)
         row->sortKey = sortKeyFor(*row);
-    if (m_orderFields.isEmpty()) {
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [](const RowPtr& a, const RowPtr& b) { return a->rowId < b->rowId; });
-    } else {
-        std::sort(m_rows.begin(), m_rows.end(),
-                  [this](const RowPtr& a, const RowPtr& b) { return lessThan(*a, *b); });
-    }
+    std::sort(m_order.begin(), m_order.end(),
+              [this](const Row* a, const Row* b) { return orderedBefore(a, b); });
 }
 
 bool Cursor::passes(Row& row) const
@@ -290,36 +318,37 @@ bool Cursor::passes(Row& row) const
 
 void Cursor::rebuildVisible()
 {
-    m_visible.clear();
-    auto begin = m_rows.begin();
-    auto end = m_rows.end();
+    m_subset.clear();
+    m_useSubset = m_filtered || m_master;
+    if (!m_useSubset)
+        return;
+    auto begin = m_order.begin();
+    auto end = m_order.end();
+    QVariant key;
     if (m_master) {
         m_detailStale = false;
-        const QVariant key = m_master->isOpen() && !m_master->isEmpty()
-                                 ? m_master->value(m_masterField)
-                                 : QVariant();
+        key = m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField)
+                                                         : QVariant();
         if (key.isNull()) {
             begin = end;
         } else if (!m_orderFields.isEmpty() && m_orderFields.first() == m_detailField) {
+            // The detail rows of one master row are one run of the index.
             const qlonglong k = key.toLongLong();
-            auto keyOf = [this](const RowPtr& r) {
-                return r->values.at(m_detailField).toLongLong();
+            const int detailSlot = slot(m_detailField);
+            auto keyOf = [detailSlot](const Row* r) {
+                return r->values.at(detailSlot).toLongLong();
             };
-            begin = std::lower_bound(m_rows.begin(), m_rows.end(), k,
-                                     [&](const RowPtr& r, qlonglong v) { return keyOf(r) < v; });
-            end = std::upper_bound(begin, m_rows.end(), k,
-                                   [&](qlonglong v, const RowPtr& r) { return v < keyOf(r); });
+            begin = std::lower_bound(begin, end, k,
+                                     [&](const Row* r, qlonglong v) { return keyOf(r) < v; });
+            end = std::upper_bound(begin, end, k,
+                                   [&](qlonglong v, const Row* r) { return v < keyOf(r); });
         }
-        for (auto it = begin; it != end; ++it) {
-            if ((*it)->values.at(m_detailField) == key && (!m_filtered || passes(**it)))
-                m_visible.push_back(it->get());
-        }
-        return;
     }
-    m_visible.reserve(m_rows.size());
     for (auto it = begin; it != end; ++it) {
+        if (m_master && (*it)->values.at(slot(m_detailField)) != key)
+            continue;
         if (!m_filtered || passes(**it))
-            m_visible.push_back(it->get());
+            m_subset.push_back(*it);
     }
 }
 
@@ -328,16 +357,20 @@ void Cursor::ensureDetailRange() const
     if (m_master && m_detailStale && isOpen()) {
         auto* self = const_cast<Cursor*>(this);
         self->rebuildVisible();
-        self->m_current = self->m_visible.empty() ? -1 : 0;
+        self->m_current = self->view().empty() ? -1 : 0;
     }
 }
 
-void Cursor::recalc(QVariantList& values) const
+QVariant Cursor::calculated(const QVariantList& values, int field) const
 {
-    if (m_calc) {
-        RowRef ref(this, &values);
-        m_calc(ref);
-    }
+    if (!m_calc)
+        return QString();
+    // Calculated texts are made from the row each time they are read.
+    QVariantList made(m_def.fields.size());
+    RowRef ref(this, &values, &made);
+    m_calc(ref);
+    const QVariant& v = made.at(field);
+    return v.isNull() ? QVariant(QString()) : v;
 }
 
 QVariant Cursor::lookupValue(const Lookup& lookup, const QVariantList& values) const
@@ -345,60 +378,60 @@ QVariant Cursor::lookupValue(const Lookup& lookup, const QVariantList& values) c
     Cursor* other = lookup.cursor;
     if (!other || !other->isOpen())
         return QString();
-    const QVariant key = values.at(fieldIndex(lookup.keyField));
+    const QVariant key = values.at(slot(fieldIndex(lookup.keyField)));
     if (key.isNull())
         return QString();
     const int keyField = other->fieldIndex(lookup.lookupKeyField);
     const int resultField = other->fieldIndex(lookup.resultField);
-    for (const RowPtr& row : other->m_rows) {
-        if (row->values.at(keyField) == key)
-            return row->values.at(resultField);
+    for (const auto& row : other->m_storage) {
+        if (row->values.at(other->slot(keyField)) == key)
+            return other->readValue(row->values, resultField);
     }
     return QString();
 }
 
 QVariant Cursor::readValue(const QVariantList& values, int field) const
 {
-    if (m_def.fields.at(field).kind == FieldKind::Lookup) {
+    const FieldDef& def = m_def.fields.at(field);
+    if (def.kind == FieldKind::Lookup) {
         for (const Lookup& lookup : m_lookups) {
             if (lookup.field == field)
                 return lookupValue(lookup, values);
         }
         return QString();
     }
-    const QVariant& v = values.at(field);
+    if (def.kind == FieldKind::Calculated)
+        return calculated(values, field);
+    const QVariant& v = values.at(slot(field));
     if (v.isNull()) {
-        const FieldType type = m_def.fields.at(field).type;
-        if (type == FieldType::Text || type == FieldType::Memo)
+        if (def.type == FieldType::Text || def.type == FieldType::Memo)
             return QString();
-        if (type == FieldType::Boolean)
+        if (def.type == FieldType::Boolean)
             return false;
     }
     return v;
 }
 
-const QVariantList* Cursor::currentValues() const
+Cursor::Row* Cursor::currentRow() const
 {
     ensureDetailRange();
-    if (m_state == State::Edit || m_state == State::Insert)
-        return &m_buffer;
-    if (m_current < 0 || m_current >= int(m_visible.size()))
+    const auto& rows = view();
+    if (m_current < 0 || m_current >= int(rows.size()))
         return nullptr;
-    return &m_visible[m_current]->values;
+    return rows[m_current];
 }
 
 QVariant Cursor::value(int field) const
 {
     requireOpen();
     if (field < 0 || field >= m_def.fields.size())
-        throw DataError(QStringLiteral("Поле не найдено"));
-    const QVariantList* values = currentValues();
-    if (!values) {
-        const FieldType type = m_def.fields.at(field).type;
-        return type == FieldType::Text || type == FieldType::Memo ? QVariant(QString())
-                                                                  : QVariant();
-    }
-    return readValue(*values, field);
+        throw DataError(QStringLiteral("Таблица %1: поле не найдено").arg(m_def.name));
+    if (m_state == State::Edit || m_state == State::Insert)
+        return readValue(m_buffer, field);
+    if (const Row* row = currentRow())
+        return readValue(row->values, field);
+    const FieldType type = m_def.fields.at(field).type;
+    return type == FieldType::Text || type == FieldType::Memo ? QVariant(QString()) : QVariant();
 }
 
 QVariant Cursor::value(const QString& field) const
@@ -417,12 +450,13 @@ QString Cursor::text(const QString& field) const
 QVariant Cursor::valueAt(int position, int field) const
 {
     ensureDetailRange();
-    if (!isOpen() || position < 0 || position >= int(m_visible.size()) || field < 0 ||
+    const auto& rows = view();
+    if (!isOpen() || position < 0 || position >= int(rows.size()) || field < 0 ||
         field >= m_def.fields.size())
         return QVariant();
-    if (position == m_current && (m_state == State::Edit))
+    if (position == m_current && m_state == State::Edit)
         return readValue(m_buffer, field);
-    return readValue(m_visible[position]->values, field);
+    return readValue(rows[position]->values, field);
 }
 
 void Cursor::setValue(const QString& field, const QVariant& value)
@@ -434,10 +468,11 @@ void Cursor::setValue(const QString& field, const QVariant& value)
     if (m_state == State::Browse)
         edit();
     const FieldDef& def = m_def.fields.at(index);
-    m_buffer[index] =
-        def.kind == FieldKind::Stored ? fromStorage(def, toStorage(def, value)) : value;
+    if (def.kind != FieldKind::Stored)
+        throw DataError(QStringLiteral("Таблица %1: поле %2 вычисляется и не меняется")
+                            .arg(m_def.name, def.name));
+    m_buffer[slot(index)] = fromStorage(def, toStorage(def, value));
     m_modified = true;
-    recalc(m_buffer);
     if (!controlsDisabled())
         Q_EMIT fieldChanged();
 }
@@ -447,32 +482,32 @@ void Cursor::setValue(const QString& field, const QVariant& value)
 bool Cursor::isEmpty() const
 {
     ensureDetailRange();
-    return !isOpen() || m_visible.empty();
+    return !isOpen() || view().empty();
 }
 
 int Cursor::recordCount() const
 {
     requireOpen();
     ensureDetailRange();
-    return int(m_visible.size());
+    return int(view().size());
 }
 
 int Cursor::recNo() const
 {
     ensureDetailRange();
-    return isOpen() && !m_visible.empty() ? m_current : -1;
+    return isOpen() && !view().empty() ? m_current : -1;
 }
 
 bool Cursor::eof() const
 {
     ensureDetailRange();
-    return !isOpen() || m_visible.empty() || m_eof;
+    return !isOpen() || view().empty() || m_eof;
 }
 
 bool Cursor::bof() const
 {
     ensureDetailRange();
-    return !isOpen() || m_visible.empty() || m_bof;
+    return !isOpen() || view().empty() || m_bof;
 }
 
 void Cursor::checkBrowseMode()
@@ -485,6 +520,12 @@ void Cursor::checkBrowseMode()
     }
 }
 
+void Cursor::markDetailsStale()
+{
+    for (Cursor* detail : std::as_const(m_details))
+        detail->m_detailStale = true;
+}
+
 void Cursor::setCurrent(int position)
 {
     m_eof = false;
@@ -492,8 +533,7 @@ void Cursor::setCurrent(int position)
     if (position == m_current)
         return;
     m_current = position;
-    for (Cursor* detail : std::as_const(m_details))
-        detail->m_detailStale = true;
+    markDetailsStale();
     if (!controlsDisabled())
         Q_EMIT currentChanged();
 }
@@ -503,7 +543,7 @@ void Cursor::first()
     requireOpen();
     checkBrowseMode();
     ensureDetailRange();
-    setCurrent(m_visible.empty() ? -1 : 0);
+    setCurrent(view().empty() ? -1 : 0);
     m_bof = true;
 }
 
@@ -512,7 +552,7 @@ void Cursor::last()
     requireOpen();
     checkBrowseMode();
     ensureDetailRange();
-    setCurrent(m_visible.empty() ? -1 : int(m_visible.size()) - 1);
+    setCurrent(view().empty() ? -1 : int(view().size()) - 1);
     m_eof = true;
 }
 
@@ -521,7 +561,7 @@ void Cursor::next()
     requireOpen();
     checkBrowseMode();
     ensureDetailRange();
-    if (m_current < int(m_visible.size()) - 1)
+    if (m_current < int(view().size()) - 1)
         setCurrent(m_current + 1);
     else
         m_eof = true;
@@ -543,7 +583,7 @@ void Cursor::moveTo(int position)
     requireOpen();
     checkBrowseMode();
     ensureDetailRange();
-    if (position >= 0 && position < int(m_visible.size()))
+    if (position >= 0 && position < int(view().size()))
         setCurrent(position);
 }
 
@@ -555,8 +595,9 @@ bool Cursor::locate(const QString& field, const QVariant& value)
     const int index = fieldIndex(field);
     if (index < 0)
         throw DataError(QStringLiteral("Таблица %1: поле не найдено: %2").arg(m_def.name, field));
-    for (int i = 0; i < int(m_visible.size()); ++i) {
-        if (readValue(m_visible[i]->values, index) == value) {
+    const auto& rows = view();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (readValue(rows[i]->values, index) == value) {
             setCurrent(i);
             return true;
         }
@@ -579,10 +620,9 @@ void Cursor::insert()
 {
     requireOpen();
     checkBrowseMode();
-    m_buffer = QVariantList(m_def.fields.size());
+    m_buffer = QVariantList(m_storedFields.size());
     if (m_master && m_master->isOpen() && !m_master->isEmpty())
-        m_buffer[m_detailField] = m_master->value(m_masterField);
-    recalc(m_buffer);
+        m_buffer[slot(m_detailField)] = m_master->value(m_masterField);
     m_modified = false;
     m_editRow = nullptr;
     setState(State::Insert);
@@ -602,13 +642,13 @@ void Cursor::edit()
     requireOpen();
     if (m_state == State::Edit || m_state == State::Insert)
         return;
-    ensureDetailRange();
-    if (m_visible.empty()) {
+    Row* row = currentRow();
+    if (!row) {
         insert();
         return;
     }
-    m_editRow = m_visible[m_current];
-    m_buffer = m_editRow->values;
+    m_editRow = row;
+    m_buffer = row->values;
     m_modified = false;
     setState(State::Edit);
 }
@@ -625,53 +665,40 @@ void Cursor::cancel()
         Q_EMIT currentChanged();
 }
 
-int Cursor::visiblePositionOf(const Row* row) const
+int Cursor::viewPositionOf(const Row* row) const
 {
-    if (m_current >= 0 && m_current < int(m_visible.size()) && m_visible[m_current] == row)
+    const auto& rows = view();
+    if (m_current >= 0 && m_current < int(rows.size()) && rows[m_current] == row)
         return m_current;
-    const auto it = std::find(m_visible.begin(), m_visible.end(), row);
-    return it == m_visible.end() ? -1 : int(it - m_visible.begin());
+    const auto it = std::find(rows.begin(), rows.end(), row);
+    return it == rows.end() ? -1 : int(it - rows.begin());
 }
 
-Cursor::RowPtr Cursor::detach(Row* row, int visiblePosition)
+void Cursor::detach(Row* row, int viewPosition)
 {
-    RowPtr owned;
-    auto it =
-        m_orderFields.isEmpty()
-            ? std::lower_bound(m_rows.begin(), m_rows.end(), row->rowId,
-                               [](const RowPtr& r, qint64 id) { return r->rowId < id; })
-            : std::lower_bound(m_rows.begin(), m_rows.end(), row,
-                               [this](const RowPtr& r, const Row* x) { return lessThan(*r, *x); });
-    while (it != m_rows.end() && it->get() != row)
+    auto it = std::lower_bound(m_order.begin(), m_order.end(), row,
+                               [this](const Row* x, const Row* r) { return orderedBefore(x, r); });
+    while (it != m_order.end() && *it != row)
         ++it;
-    if (it == m_rows.end())
-        it = std::find_if(m_rows.begin(), m_rows.end(),
-                          [row](const RowPtr& r) { return r.get() == row; });
-    if (it != m_rows.end()) {
-        owned = *it;
-        m_rows.erase(it);
-    }
-    if (visiblePosition >= 0)
-        m_visible.erase(m_visible.begin() + visiblePosition);
-    return owned;
+    if (it == m_order.end())
+        it = std::find(m_order.begin(), m_order.end(), row);
+    if (it != m_order.end())
+        m_order.erase(it);
+    if (m_useSubset && viewPosition >= 0)
+        m_subset.erase(m_subset.begin() + viewPosition);
 }
 
-int Cursor::placeRow(const RowPtr& row)
+int Cursor::placeRow(Row* row)
 {
     row->sortKey = sortKeyFor(*row);
-    auto less = [this](const Row* a, const Row* b) {
-        return m_orderFields.isEmpty() ? a->rowId < b->rowId : lessThan(*a, *b);
-    };
-    auto at =
-        std::upper_bound(m_rows.begin(), m_rows.end(), row,
-                         [&](const RowPtr& x, const RowPtr& r) { return less(x.get(), r.get()); });
-    m_rows.insert(at, row);
+    auto less = [this](const Row* x, const Row* r) { return orderedBefore(x, r); };
+    auto at = m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), row, less), row);
+    if (!m_useSubset)
+        return int(at - m_order.begin());
     // A stored row stays in view until the filter is evaluated anew, so a walk that
     // changes the filtered fields never skips the row after it.
-    auto vat = std::upper_bound(m_visible.begin(), m_visible.end(), row.get(),
-                                [&](const Row* x, const Row* r) { return less(x, r); });
-    vat = m_visible.insert(vat, row.get());
-    return int(vat - m_visible.begin());
+    auto sat = m_subset.insert(std::upper_bound(m_subset.begin(), m_subset.end(), row, less), row);
+    return int(sat - m_subset.begin());
 }
 
 void Cursor::post()
@@ -683,9 +710,11 @@ void Cursor::post()
 
     QVariantList stored;
     stored.reserve(m_storedFields.size());
-    for (int field : std::as_const(m_storedFields))
-        stored.append(toStorage(m_def.fields.at(field), m_buffer.at(field)));
+    for (int i = 0; i < m_storedFields.size(); ++i)
+        stored.append(toStorage(m_def.fields.at(m_storedFields.at(i)), m_buffer.at(i)));
 
+    int position = -1;
+    bool moved = false;
     if (inserting) {
         QStringList columns;
         QVariantList values;
@@ -698,25 +727,19 @@ void Cursor::post()
             values.append(stored.at(i));
         }
         const qint64 rowId = m_store->insert(columns, values);
-        auto row = std::make_shared<Row>();
+        auto owned = std::make_unique<Row>();
+        Row* row = owned.get();
         row->rowId = rowId;
         row->values = m_buffer;
         for (int i = 0; i < m_storedFields.size(); ++i) {
             const int field = m_storedFields.at(i);
-            row->values[field] = m_def.fields.at(field).type == FieldType::AutoIncrement
-                                     ? QVariant(int(rowId))
-                                     : fromStorage(m_def.fields.at(field), stored.at(i));
+            row->values[i] = m_def.fields.at(field).type == FieldType::AutoIncrement
+                                 ? QVariant(int(rowId))
+                                 : fromStorage(m_def.fields.at(field), stored.at(i));
         }
-        recalc(row->values);
-        m_buffer.clear();
-        m_modified = false;
-        const int position = placeRow(row);
-        m_state = State::Browse;
-        m_current = -2; // force the change notice
-        setCurrent(position);
-        notifyReset();
-        if (!controlsDisabled())
-            Q_EMIT stateChanged();
+        m_storage.push_back(std::move(owned));
+        position = placeRow(row);
+        moved = true;
     } else {
         Row* row = m_editRow;
         QStringList columns;
@@ -724,40 +747,37 @@ void Cursor::post()
         bool orderChanged = false;
         for (int i = 0; i < m_storedFields.size(); ++i) {
             const int field = m_storedFields.at(i);
-            if (row->values.at(field) != fromStorage(m_def.fields.at(field), stored.at(i))) {
+            if (row->values.at(i) != m_buffer.at(i)) {
                 columns.append(m_storedNames.at(i));
                 values.append(stored.at(i));
-                if (m_orderFields.contains(field))
-                    orderChanged = true;
+                orderChanged = orderChanged || m_orderFields.contains(field);
             }
         }
         if (!columns.isEmpty())
             m_store->update(row->rowId, columns, values);
-        int position = visiblePositionOf(row);
-        RowPtr owned;
+        position = viewPositionOf(row);
         if (orderChanged)
-            owned = detach(row, position);
-        for (int i = 0; i < m_storedFields.size(); ++i) {
-            const int field = m_storedFields.at(i);
-            row->values[field] = fromStorage(m_def.fields.at(field), stored.at(i));
+            detach(row, position);
+        row->values = m_buffer;
+        if (orderChanged) {
+            position = placeRow(row);
+            moved = true;
         }
-        recalc(row->values);
-        m_buffer.clear();
-        m_editRow = nullptr;
-        m_modified = false;
-        m_state = State::Browse;
-        if (owned) {
-            position = placeRow(owned);
-            m_current = -2;
-            setCurrent(position);
-            notifyReset();
-        } else if (!controlsDisabled()) {
-            Q_EMIT rowUpdated(position);
-            Q_EMIT currentChanged();
-        }
-        if (!controlsDisabled())
-            Q_EMIT stateChanged();
     }
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_modified = false;
+    m_state = State::Browse;
+    if (moved) {
+        m_current = -2; // the row at this position is another one now
+        setCurrent(position);
+        notifyReset();
+    } else if (!controlsDisabled()) {
+        Q_EMIT rowUpdated(position);
+        Q_EMIT currentChanged();
+    }
+    if (!controlsDisabled())
+        Q_EMIT stateChanged();
     if (m_afterPost)
         m_afterPost(*this);
 }
@@ -768,18 +788,29 @@ void Cursor::refresh()
     checkBrowseMode();
     if (!m_store->changedUnderneath())
         return;
-    ensureDetailRange();
-    const qint64 currentId =
-        m_current >= 0 && m_current < int(m_visible.size()) ? m_visible[m_current]->rowId : -1;
+    const Row* current = currentRow();
+    const qint64 currentId = current ? current->rowId : -1;
     reload();
-    int position = m_visible.empty() ? -1 : 0;
-    for (int i = 0; i < int(m_visible.size()); ++i) {
-        if (m_visible[i]->rowId == currentId) {
+    const auto& rows = view();
+    int position = rows.empty() ? -1 : 0;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (rows[i]->rowId == currentId) {
             position = i;
             break;
         }
     }
     m_current = position;
+    notifyReset();
+}
+
+void Cursor::dropRow(Row* row)
+{
+    detach(row, m_current);
+    const auto it = std::find_if(m_storage.begin(), m_storage.end(),
+                                 [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
+    if (it != m_storage.end())
+        m_storage.erase(it);
+    m_current = std::min(m_current, int(view().size()) - 1);
     notifyReset();
 }
 
@@ -791,14 +822,11 @@ void Cursor::remove()
         return;
     }
     cancel();
-    ensureDetailRange();
-    if (m_visible.empty())
+    Row* row = currentRow();
+    if (!row)
         throw DataError(QStringLiteral("Таблица %1 пуста: удалять нечего").arg(m_def.name));
-    Row* row = m_visible[m_current];
     m_store->remove(row->rowId);
-    detach(row, m_current);
-    m_current = std::min(m_current, int(m_visible.size()) - 1);
-    notifyReset();
+    dropRow(row);
 }
 
 void Cursor::removeWithDetail(Cursor& detail)
@@ -810,16 +838,13 @@ void Cursor::removeWithDetail(Cursor& detail)
                             .arg(detail.tableName(), m_def.name));
     cancel();
     detail.cancel();
-    ensureDetailRange();
-    if (m_visible.empty())
+    Row* row = currentRow();
+    if (!row)
         throw DataError(QStringLiteral("Таблица %1 пуста: удалять нечего").arg(m_def.name));
-    Row* row = m_visible[m_current];
-    const QVariant key = row->values.at(detail.m_masterField);
+    const QVariant key = row->values.at(slot(detail.m_masterField));
     m_store->removeWithDetail(row->rowId, *detail.store(),
                               detail.m_def.fields.at(detail.m_detailField).name, key);
-    detach(row, m_current);
-    m_current = std::min(m_current, int(m_visible.size()) - 1);
-    notifyReset();
+    dropRow(row);
     detail.refresh(); // another connection wrote its file: this re-reads it
 }
 
@@ -840,13 +865,11 @@ void Cursor::applyOrder(const QStringList& fields, bool descending)
     if (!isOpen())
         return;
     checkBrowseMode();
-    ensureDetailRange();
-    const Row* current =
-        m_current >= 0 && m_current < int(m_visible.size()) ? m_visible[m_current] : nullptr;
+    const Row* current = currentRow();
     sortRows();
     rebuildVisible();
-    const int position = current ? visiblePositionOf(current) : -1;
-    m_current = position >= 0 ? position : (m_visible.empty() ? -1 : 0);
+    const int position = current ? viewPositionOf(current) : -1;
+    m_current = position >= 0 ? position : (view().empty() ? -1 : 0);
     notifyReset();
 }
 
@@ -895,9 +918,10 @@ void Cursor::setFiltered(bool on)
     checkBrowseMode();
     m_filtered = on;
     rebuildVisible();
-    m_current = m_visible.empty() ? -1 : 0;
+    m_current = view().empty() ? -1 : 0;
+    markDetailsStale();
     m_bof = true;
-    m_eof = m_visible.empty();
+    m_eof = view().empty();
     notifyReset();
 }
 
@@ -933,8 +957,7 @@ void Cursor::enableControls()
 
 void Cursor::notifyReset()
 {
-    for (Cursor* detail : std::as_const(m_details))
-        detail->m_detailStale = true;
+    markDetailsStale();
     if (controlsDisabled())
         return;
     Q_EMIT rowsReset();

@@ -19,14 +19,18 @@ class RowRef
 public:
     QVariant value(const QString& field) const;
     QString text(const QString& field) const;
+    QVariant value(int field) const;
     // Calculation callbacks fill calculated fields through this.
     void setValue(const QString& field, const QVariant& value);
 
 private:
     friend class Cursor;
-    RowRef(const Cursor* cursor, QVariantList* values) : m_cursor(cursor), m_values(values) {}
+    RowRef(const Cursor* cursor, const QVariantList* values, QVariantList* calculated = nullptr)
+        : m_cursor(cursor), m_values(values), m_calculated(calculated)
+    {}
     const Cursor* m_cursor;
-    QVariantList* m_values;
+    const QVariantList* m_values; // stored fields, one slot each
+    QVariantList* m_calculated;   // calculated fields, by field index, while they are made
 };
 
 // A cursor over one table file: the rows in the selected order, the subset that passes the
@@ -133,10 +137,9 @@ private:
     struct Row
     {
         qint64 rowId = 0;
-        QVariantList values;
+        QVariantList values; // one slot per stored field
         QString sortKey;
     };
-    using RowPtr = std::shared_ptr<Row>;
     struct Lookup
     {
         int field;
@@ -145,6 +148,10 @@ private:
     };
     friend class RowRef;
 
+    std::vector<Row*>& view() { return m_useSubset ? m_subset : m_order; }
+    const std::vector<Row*>& view() const { return m_useSubset ? m_subset : m_order; }
+    Row* currentRow() const;
+    int slot(int field) const { return m_slotOf.at(field); }
     void requireOpen() const;
     void checkBrowseMode();
     void reload();
@@ -153,17 +160,19 @@ private:
     bool passes(Row& row) const;
     QString sortKeyFor(const Row& row) const;
     bool lessThan(const Row& a, const Row& b) const;
-    int placeRow(const RowPtr& row);
-    RowPtr detach(Row* row, int visiblePosition);
-    int visiblePositionOf(const Row* row) const;
+    bool orderedBefore(const Row* a, const Row* b) const;
+    int placeRow(Row* row);
+    void detach(Row* row, int viewPosition);
+    int viewPositionOf(const Row* row) const;
     void applyOrder(const QStringList& fields, bool descending);
-    void recalc(QVariantList& values) const;
+    QVariant calculated(const QVariantList& values, int field) const;
     QVariant lookupValue(const Lookup& lookup, const QVariantList& values) const;
     QVariant readValue(const QVariantList& values, int field) const;
-    const QVariantList* currentValues() const;
     void setCurrent(int position);
     void setState(State state);
     void notifyReset();
+    void markDetailsStale();
+    void dropRow(Row* row);
     void ensureDetailRange() const;
 
     TableDef m_def;
@@ -172,10 +181,13 @@ private:
     QHash<QString, int> m_fieldIndex; // lower-case name -> index
     QList<int> m_storeColumnOf;       // field index -> column in the store, -1 if not stored
     QStringList m_storedNames;
-    QList<int> m_storedFields;
+    QList<int> m_storedFields; // slot -> field index
+    QList<int> m_slotOf;       // field index -> slot, -1 if not stored
 
-    std::vector<RowPtr> m_rows;  // all rows, in the selected order
-    std::vector<Row*> m_visible; // rows that pass the filter (and master range)
+    std::vector<std::unique_ptr<Row>> m_storage; // owns every row, in no particular order
+    std::vector<Row*> m_order;                   // all rows, in the selected order
+    std::vector<Row*> m_subset;                  // rows passing the filter / master range
+    bool m_useSubset = false;
     int m_current = -1;
     bool m_eof = false;
     bool m_bof = false;

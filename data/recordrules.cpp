@@ -4,18 +4,18 @@
 
 namespace RecordRules {
 
-bool isMarked(const RowRef& row, const char* markField)
+bool isMarked(const RowRef& row, const QString& markField)
 {
     // Mark values are texts; only exactly "True" counts.
-    return row.text(QLatin1String(markField)) == u"True";
+    return row.text(markField) == u"True";
 }
 
 void KlientCalcFields(RowRef& row)
 {
-    const bool print = isMarked(row, "MetPrint");
-    const bool opis = isMarked(row, "MetOpis");
-    const bool zakaz = isMarked(row, "MetZakaz");
-    const bool uved = isMarked(row, "MetUvedomlenie");
+    const bool print = isMarked(row, QStringLiteral("MetPrint"));
+    const bool opis = isMarked(row, QStringLiteral("MetOpis"));
+    const bool zakaz = isMarked(row, QStringLiteral("MetZakaz"));
+    const bool uved = isMarked(row, QStringLiteral("MetUvedomlenie"));
 
     QString category = zakaz ? QStringLiteral(" Заказное") : QString();
     if (opis)

@@ -83,6 +83,8 @@ void SqliteTableStore::open()
         QSqlQuery pragma(database());
         // A commit in WAL mode with NORMAL sync is durable against a killed process.
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Walks that store every row touch every page: keep the table's pages at hand.
+        pragma.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         readSchema();
         m_dataVersion = dataVersion();
     } catch (...) {

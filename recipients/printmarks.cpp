@@ -79,11 +79,13 @@ void PrintMarks::clearAll(Cursor& klient)
 {
     ControlsSuspension suspension(klient);
     klient.setFiltered(false);
+    const QString marks[] = {QStringLiteral("MetPrint"), QStringLiteral("MetZakaz"),
+                             QStringLiteral("MetOpis"), QStringLiteral("MetUvedomlenie")};
     for (klient.first(); !klient.eof(); klient.next()) {
-        for (const char* mark : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"}) {
-            if (klient.text(QLatin1String(mark)) == kTrue) {
+        for (const QString& mark : marks) {
+            if (klient.text(mark) == kTrue) {
                 klient.edit();
-                klient.setValue(QLatin1String(mark), kFalse);
+                klient.setValue(mark, kFalse);
                 klient.refresh();
             }
         }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Fills the recipients table of a db folder with realistic Russian names and addresses,
+// in one transaction (the set-up of a benchmark, not a path the program takes).
+namespace SampleAddressBook {
+bool fill(const QString& dbFolder, int count, QString* error);
+// Resident set size and its peak, in MiB, from /proc/self/status.
+double residentMiB();
+double peakResidentMiB();
+} // namespace SampleAddressBook
