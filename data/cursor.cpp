@@ -228,14 +228,24 @@ void Cursor::reload()
     // Mark texts repeat in every row: share one copy of each.
     const QVariant trueText(QStringLiteral("True"));
     const QVariant falseText(QStringLiteral("False"));
+    // Usually the file's columns are exactly our stored fields in order: then the loaded
+    // list becomes the row as it is, without a copy.
+    bool sameLayout = m_store->columns().size() == slotCount;
+    for (int i = 0; sameLayout && i < slotCount; ++i)
+        sameLayout = m_storeColumnOf.at(m_storedFields.at(i)) == i;
     m_store->loadAll([&](qint64 rowId, QVariantList&& stored) {
         auto row = std::make_unique<Row>();
         row->rowId = rowId;
-        row->values.resize(slotCount);
+        if (sameLayout) {
+            row->values = std::move(stored);
+        } else {
+            row->values.resize(slotCount);
+            for (int i = 0; i < slotCount; ++i)
+                row->values[i] = stored.at(m_storeColumnOf.at(m_storedFields.at(i)));
+        }
         for (int i = 0; i < slotCount; ++i) {
-            const int field = m_storedFields.at(i);
-            QVariant value =
-                fromStorage(m_def.fields.at(field), stored.at(m_storeColumnOf.at(field)));
+            QVariant& value = row->values[i];
+            value = fromStorage(m_def.fields.at(m_storedFields.at(i)), value);
             if (value.typeId() == QMetaType::QString) {
                 const QString& text = *static_cast<const QString*>(value.constData());
                 if (text.size() == 4 && text == u"True")
@@ -243,7 +253,6 @@ void Cursor::reload()
                 else if (text.size() == 5 && text == u"False")
                     value = falseText;
             }
-            row->values[i] = std::move(value);
         }
         storage.push_back(std::move(row));
     });

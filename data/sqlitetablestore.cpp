@@ -4,9 +4,12 @@
 
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +82,8 @@ void SqliteTableStore::open()
         }
     }
     m_open = true;
+    m_pathBytes = QFile::encodeName(m_path);
+    m_walPathBytes = m_pathBytes + QByteArrayLiteral("-wal");
     try {
         QSqlQuery pragma(database());
         // A commit in WAL mode with NORMAL sync is durable against a killed process.
@@ -86,7 +91,10 @@ void SqliteTableStore::open()
         // Walks that store every row touch every page: keep the table's pages at hand.
         pragma.exec(QStringLiteral("PRAGMA cache_size=-16384"));
         readSchema();
+        pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint=8192"));
+        pragma.exec(QStringLiteral("PRAGMA journal_size_limit=33554432"));
         m_dataVersion = dataVersion();
+        m_stamp = fileStamp();
     } catch (...) {
         close();
         throw;
@@ -186,6 +194,7 @@ void SqliteTableStore::loadAll(const RowSink& sink)
     if (q.lastError().isValid())
         fail(QStringLiteral("ошибка чтения"), q.lastError().text());
     m_dataVersion = dataVersion();
+    m_stamp = fileStamp();
 }
 
 qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& values)
@@ -200,6 +209,7 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     exec(q, QStringLiteral("не удалось добавить запись"));
+    m_stamp = fileStamp();
     return q.lastInsertId().toLongLong();
 }
 
@@ -215,6 +225,7 @@ void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QV
         q.bindValue(i, values.at(i));
     q.bindValue(i, rowId);
     exec(q, QStringLiteral("не удалось сохранить запись"));
+    m_stamp = fileStamp();
 }
 
 void SqliteTableStore::remove(qint64 rowId)
@@ -222,6 +233,7 @@ void SqliteTableStore::remove(qint64 rowId)
     QSqlQuery& q = prepared(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(m_table)));
     q.bindValue(0, rowId);
     exec(q, QStringLiteral("не удалось удалить запись"));
+    m_stamp = fileStamp();
 }
 
 void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
@@ -262,6 +274,7 @@ void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
     }
     QSqlQuery detach(db);
     detach.exec(QStringLiteral("DETACH DATABASE detaildb"));
+    m_stamp = fileStamp();
     if (!error.isEmpty())
         fail(QStringLiteral("не удалось удалить запись"), error);
 }
@@ -292,10 +305,28 @@ qint64 SqliteTableStore::dataVersion()
     return version;
 }
 
+SqliteTableStore::FileStamp SqliteTableStore::fileStamp() const
+{
+    // In WAL mode every commit, ours or another writer's, lands in the log first, so the
+    // log alone tells whether anything was written; without a log, the file itself does.
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(m_walPathBytes.constData(), &st) == 0 || ::stat(m_pathBytes.constData(), &st) == 0) {
+        stamp.size = st.st_size;
+        stamp.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        stamp.inode = qint64(st.st_ino);
+    }
+    return stamp;
+}
+
 bool SqliteTableStore::changedUnderneath()
 {
     if (!m_open)
         return false;
+    const FileStamp stamp = fileStamp();
+    if (stamp == m_stamp)
+        return false; // nobody wrote either file since we last looked
+    m_stamp = stamp;
     const qint64 version = dataVersion();
     const bool changed = version != m_dataVersion;
     m_dataVersion = version;

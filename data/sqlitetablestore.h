@@ -54,4 +54,15 @@ private:
     QList<IndexDef> m_indexes;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     qint64 m_dataVersion = -1;
+
+    // Size and change time of the write-ahead log (or the file): a cheap first look
+    // before asking SQLite whether another writer committed.
+    struct FileStamp
+    {
+        qint64 size = -1, modified = -1, inode = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    FileStamp fileStamp() const;
+    FileStamp m_stamp;
+    QByteArray m_pathBytes, m_walPathBytes;
 };
