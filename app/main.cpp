@@ -1,15 +1,39 @@
 #include "app/programwindows.h"
+#include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
+#include "envelopes/envelopebatchexport.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QTextStream>
+
+namespace {
+
+// Envelopes straight to a PDF file, for scripts: no window, not even a display.
+int runBatch(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Marvento"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return EnvelopeBatchExport::run(QCoreApplication::arguments(), out, err);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (EnvelopeBatchExport::requested(argc, argv))
+        return runBatch(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvento"));
     QApplication::setApplicationDisplayName(QStringLiteral("Marvento"));
 
     ProgramWindows windows;
+    TerminationWatcher termination(windows.FormVozaziz());
     windows.FormVozaziz()->show();
     return QApplication::exec();
 }
