@@ -185,6 +185,7 @@ void TFormVozaziz::searchBoxChanged(SearchFilter::Box box, const QString& text)
 void TFormVozaziz::setDataModule(TDM* dm)
 {
     m_dm = dm;
+    m_search.bindFields(*m_dm->Klient());
     m_dm->setSearchTest([this](const RowRef& row) { return m_search.matches(row); });
     m_panelGrid->setDataSource(m_dm->DSKlient());
     m_panelGrid->setEnabled(m_dm->recordPanelEnabled());

@@ -5,6 +5,43 @@
 
 #include <QStringView>
 
+namespace {
+
+// Case folding with the letters of Russian and English addresses inlined: the test runs for
+// every row at every keystroke.
+inline char16_t fold(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
+    if (c >= 0x410 && c <= 0x42F) // А..Я
+        return char16_t(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F) // Ё and the other Ѐ..Џ
+        return char16_t(c + 0x50);
+    if (c >= 0x430 && c <= 0x45F) // а..я, ё
+        return c;
+    return QChar::toCaseFolded(c);
+}
+
+// True when the folded needle occurs in the haystack, compared case-insensitively.
+bool containsFolded(QStringView haystack, QStringView foldedNeedle)
+{
+    const qsizetype n = foldedNeedle.size();
+    const char16_t* h = haystack.utf16();
+    const char16_t* needle = foldedNeedle.utf16();
+    for (qsizetype i = 0; i + n <= haystack.size(); ++i) {
+        if (fold(h[i]) != needle[0])
+            continue;
+        qsizetype j = 1;
+        while (j < n && fold(h[i + j]) == needle[j])
+            ++j;
+        if (j == n)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString SearchFilter::fieldOf(Box box)
 {
     switch (box) {
@@ -23,9 +60,20 @@ QString SearchFilter::fieldOf(Box box)
     return QStringLiteral("Prm");
 }
 
+void SearchFilter::bindFields(const Cursor& klient)
+{
+    for (int box = 0; box < BoxCount; ++box)
+        m_fields[box] = klient.fieldIndex(fieldOf(Box(box)));
+}
+
 void SearchFilter::setText(Box box, const QString& text)
 {
-    m_needles[box] = text.trimmed();
+    // Folded like the field's characters are: comparing folded texts is comparing them
+    // without regard to case, for Cyrillic (ё/Ё included) as for Latin.
+    QString needle = text.trimmed();
+    for (QChar& ch : needle)
+        ch = QChar(fold(ch.unicode()));
+    m_needles[box] = needle;
 }
 
 bool SearchFilter::matches(const RowRef& row) const
@@ -34,11 +82,16 @@ bool SearchFilter::matches(const RowRef& row) const
         const QString& needle = m_needles[box];
         if (needle.isEmpty())
             continue;
-        // Case folding covers Cyrillic (ё/Ё included) and Latin without building an
-        // upper-cased copy of every field. The needle is trimmed, so an occurrence in the
-        // field is always inside the field's trimmed text.
-        const QString value = row.text(fieldOf(Box(box)));
-        if (!QStringView(value).contains(needle, Qt::CaseInsensitive))
+        // No upper-cased copy of every field is built. The needle is trimmed, so an
+        // occurrence in the field is always inside the field's trimmed text.
+        const QVariant value =
+            m_fields[box] >= 0 ? row.value(m_fields[box]) : row.value(fieldOf(Box(box)));
+        // Text fields hold a QString: look at it in place rather than copying it again.
+        const bool found =
+            value.typeId() == QMetaType::QString
+                ? containsFolded(*static_cast<const QString*>(value.constData()), needle)
+                : containsFolded(value.toString(), needle);
+        if (!found)
             return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include <array>
 
+class Cursor;
 class RowRef;
 class TDM;
 
@@ -25,8 +26,12 @@ public:
 
     static QString fieldOf(Box box);
 
+    // Resolves the fields once, so the test does not look them up by name for every row.
+    void bindFields(const Cursor& klient);
+
     // Keeps the box's text ready for the test: trimmed once here rather than once per row.
     void setText(Box box, const QString& text);
+    // The text as the test uses it: trimmed and case-folded.
     QString needle(Box box) const { return m_needles[box]; }
 
     bool matches(const RowRef& row) const;
@@ -43,4 +48,5 @@ public:
 
 private:
     std::array<QString, BoxCount> m_needles;
+    std::array<int, BoxCount> m_fields{-1, -1, -1, -1, -1};
 };

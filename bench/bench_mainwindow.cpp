@@ -1,0 +1,135 @@
+// The main window over 100 000 recipients: start to shown window, keystroke in the
+// recipient search box to the repainted list, mark all and clear all over every row.
+#include "app/headergrid.h"
+#include "app/programwindows.h"
+#include "app/recordpanelgrid.h"
+#include "app/tformvozaziz.h"
+#include "bench/sampleaddressbook.h"
+#include "data/cursor.h"
+#include "data/datasource.h"
+#include "data/tdm.h"
+#include "tests/support/testinstall.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRecipients = 100000;
+
+// Counts paints of the list, to show that a bulk walk does not redraw it per row.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+double ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestInstall install;
+    QString error;
+    if (!install.isValid() ||
+        !SampleAddressBook::fill(install.databaseFolder(), kRecipients, &error)) {
+        std::fprintf(stderr, "set-up failed: %s %s\n", qPrintable(install.error()),
+                     qPrintable(error));
+        return 1;
+    }
+    QDir::setCurrent(install.baseFolder());
+
+    QElapsedTimer timer;
+    timer.start();
+    ProgramWindows windows;
+    TFormVozaziz* window = windows.FormVozaziz();
+    RecordPanelGrid* grid = window->DBCtrlGrid1();
+    PaintCounter counter;
+    grid->viewport()->installEventFilter(&counter);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
+    while (counter.paints == 0)
+        QApplication::processEvents();
+    const double startMs = ms(timer);
+    Cursor* klient = windows.DM()->Klient();
+    std::printf("main window, %d recipients\n", klient->recordCount());
+    std::printf("  start to shown window:          %8.1f ms (target <= 1000)\n", startMs);
+
+    // Keystrokes: typing narrows, deleting widens; each ends with the list repainted.
+    window->sBitBtn10Click();
+    QLineEdit* box = window->sEditKomu();
+    QList<double> strokes;
+    auto stroke = [&](Qt::Key key, const QString& text) {
+        QElapsedTimer t;
+        t.start();
+        QTest::sendKeyEvent(QTest::Press, box, key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, box, key, text, Qt::NoModifier);
+        grid->viewport()->repaint();
+        strokes << ms(t);
+    };
+    for (const QChar ch : QStringLiteral("иванов"))
+        stroke(Qt::Key_unknown, QString(ch));
+    const int narrowed = klient->recordCount();
+    for (int i = 0; i < 6; ++i)
+        stroke(Qt::Key_Backspace, QString());
+    double sum = 0;
+    for (double s : strokes)
+        sum += s;
+    std::printf("  keystroke to repainted list:    %8.1f ms mean, %.1f ms worst over %lld "
+                "strokes (target <= 50); \"иванов\" leaves %d rows\n",
+                sum / strokes.size(), *std::max_element(strokes.begin(), strokes.end()),
+                qint64(strokes.size()), narrowed);
+    // Where a keystroke's time goes, with "иван" in the box.
+    box->setText(QStringLiteral("иван"));
+    QElapsedTimer part;
+    part.start();
+    window->sBitBtn7Click();
+    const double filterMs = ms(part);
+    part.restart();
+    grid->viewport()->repaint();
+    const double paintMs = ms(part);
+    box->clear();
+    part.restart();
+    window->sBitBtn7Click();
+    const double emptyMs = ms(part);
+    std::printf("    of which: search re-applied %.1f ms (%.1f ms with the boxes empty), list "
+                "repainted %.1f ms\n",
+                filterMs, emptyMs, paintMs);
+    window->sBitBtn10Click();
+
+    int changes = 0;
+    QObject::connect(windows.DM()->DSKlient(), &DataSource::dataChange, [&] { ++changes; });
+    auto bulk = [&](const char* what, auto&& action) {
+        counter.paints = 0;
+        changes = 0;
+        QElapsedTimer t;
+        t.start();
+        action();
+        QApplication::processEvents();
+        std::printf("  %-32s%8.1f ms (%d list paints, %d data-change notices)\n", what, ms(t),
+                    counter.paints, changes);
+    };
+    bulk("mark all (title click):", [&] { window->sDBGrid1TitleClick(0); });
+    bulk("clear all marks:", [&] { window->sBitBtn8Click(); });
+    std::printf("  peak memory:                    %8.1f MiB\n",
+                SampleAddressBook::peakResidentMiB());
+    return 0;
+}
