@@ -40,7 +40,7 @@ HeaderGrid::HeaderGrid(HeaderTitles* titles, QWidget* parent)
     connect(titles, &HeaderTitles::titleChanged, this, &HeaderGrid::showTitle);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         // A zero-width column cannot be hit by the mouse; refuse it from elsewhere too.
-        if (columnWidth(column) > 0)
+        if (m_widths.at(column) > 0)
             Q_EMIT titleClicked(column);
     });
 }
@@ -55,6 +55,29 @@ void HeaderGrid::showTitle(int column)
     m_model->setHeaderData(column, Qt::Horizontal, m_titles->title(column));
     // Repaint now: a bulk action that follows keeps the event loop busy.
     horizontalHeader()->viewport()->repaint();
+}
+
+void HeaderGrid::setGridColumnWidth(int column, int width)
+{
+    if (column < 0 || column >= kColumnCount || m_widths.at(column) == width)
+        return;
+    m_widths[column] = qMax(0, width);
+    applyWidths();
+}
+
+void HeaderGrid::applyWidths()
+{
+    // A zero-width column cannot be shown or hit; its line goes to the column before it.
+    for (int c = 0; c < kColumnCount; ++c) {
+        if (m_widths.at(c) == 0) {
+            setColumnWidth(c, 0);
+            continue;
+        }
+        int lines = 1;
+        for (int next = c + 1; next < kColumnCount && m_widths.at(next) == 0; ++next)
+            ++lines;
+        setColumnWidth(c, m_widths.at(c) + lines);
+    }
 }
 
 void HeaderGrid::resizeEvent(QResizeEvent* event)

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <array>
+
 class HeaderTitles;
 class QStandardItemModel;
 
@@ -21,6 +23,12 @@ public:
 
     QString title(int column) const;
 
+    // Column widths as the grid counts them: without the 1-pixel line after each column.
+    // Every column keeps its line, a zero-width one included, so the titles stay over the
+    // panels' separators.
+    void setGridColumnWidth(int column, int width);
+    int gridColumnWidth(int column) const { return m_widths.at(column); }
+
 Q_SIGNALS:
     void titleClicked(int column);
     void resized();
@@ -30,7 +38,9 @@ protected:
 
 private:
     void showTitle(int column);
+    void applyWidths();
 
     HeaderTitles* m_titles;
     QStandardItemModel* m_model;
+    std::array<int, kColumnCount> m_widths{};
 };

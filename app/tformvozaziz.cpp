@@ -47,6 +47,10 @@ TFormVozaziz::TFormVozaziz(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FormVozaziz"));
     setWindowTitle(QStringLiteral("Marvento – программа для легкой печати конвертов"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/marvento.svg")));
+    // Without Tahoma, its metric-compatible neighbours keep the captions within their
+    // places; the first fallback of the font system is often much wider.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     setFont(UiStyle::tahoma(11));
     resize(954, 566);
     if (const QScreen* screen = this->screen())
@@ -359,10 +363,10 @@ void TFormVozaziz::DBCtrlGrid1DblClick()
 void TFormVozaziz::FormResize()
 {
     for (int column = 0; column < 8; ++column)
-        m_headerGrid->setColumnWidth(column, kColumnWidths[column]);
+        m_headerGrid->setGridColumnWidth(column, kColumnWidths[column]);
     const int note =
         qMax(HeaderGrid::kMinimumColumnWidth, m_headerGrid->width() - kNoteColumnReserve);
-    m_headerGrid->setColumnWidth(HeaderTitles::Prm, note);
+    m_headerGrid->setGridColumnWidth(HeaderTitles::Prm, note);
     m_panelGrid->setNoteWidth(note - 10);
     m_toolPanel->setNoteBoxWidth(note);
 }

@@ -110,17 +110,23 @@ private Q_SLOTS:
     void resize_noteColumnAndNoteTextsFollow()
     {
         HeaderGrid* grid = w->sDBGrid1();
-        QCOMPARE(grid->columnWidth(8), grid->width() - 837);
-        const int note = grid->columnWidth(8);
+        QCOMPARE(grid->gridColumnWidth(8), grid->width() - 837);
+        const int note = grid->gridColumnWidth(8);
         QList<int> others;
         for (int c = 0; c < 8; ++c)
-            others << grid->columnWidth(c);
+            others << grid->gridColumnWidth(c);
         QCOMPARE(others, (QList<int>{97, 0, 0, 0, 300, 75, 250, 85}));
+        // Hidden columns take no room, and each title sits over its panel separator.
+        QHeaderView* header = grid->horizontalHeader();
+        for (int c : {1, 2, 3})
+            QCOMPARE(header->sectionSize(c), 0);
+        QCOMPARE(header->sectionViewportPosition(4), 101);
+        QCOMPARE(header->sectionViewportPosition(8), 815);
 
         w->resize(w->width() + 200, w->height());
-        QTRY_COMPARE(grid->columnWidth(8), note + 200);
+        QTRY_COMPARE(grid->gridColumnWidth(8), note + 200);
         for (int c = 0; c < 8; ++c)
-            QCOMPARE(grid->columnWidth(c), others.at(c));
+            QCOMPARE(grid->gridColumnWidth(c), others.at(c));
         QCOMPARE(w->sEditPrm()->width(), note + 200);
         QCOMPARE(w->DBCtrlGrid1()->delegate().noteWidth(), note + 200 - 10);
         QCOMPARE(w->DBCtrlGrid1()->delegate().dataRect(RecordPanelDelegate::DataPrm).width(),
