@@ -1,8 +1,10 @@
 #include "app/programwindows.h"
 
+#include "app/commandmap.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
+#include "editors/addressbookcommands.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -18,9 +20,26 @@ ProgramWindows::ProgramWindows()
     m_dm->DataModuleCreate(folder);
     m_main->setDataModule(m_dm.get());
 
+    m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());
+    wireAddressBook();
+
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
     m_main->setFarewell(m_poka.get());
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::wireAddressBook()
+{
+    AddressBookCommands* book = m_addressBook.get();
+    CommandMap* commands = m_main->commandMap();
+    commands->wire(QStringLiteral("sBitBtn1Click"), [book] { book->sBitBtn1Click(); });
+    commands->wire(QStringLiteral("N35Click"), [book] { book->N35Click(); });
+    commands->wire(QStringLiteral("N33Click"), [book] { book->N33Click(); });
+    commands->wire(QStringLiteral("N27Click"), [book] { book->N27Click(); });
+    commands->wire(QStringLiteral("N7Click"), [book] { book->N7Click(); });
+    QObject::connect(book, &AddressBookCommands::mainCaptionChanged, m_main.get(),
+                     &QWidget::setWindowTitle);
+    m_main->setSenderPrompt([book] { book->promptForSenderIfIncomplete(); });
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class AddressBookCommands;
 class TDM;
 class TFormPoka;
 class TFormVozaziz;
@@ -18,9 +19,13 @@ public:
     TFormVozaziz* FormVozaziz() const { return m_main.get(); }
     TDM* DM() const { return m_dm.get(); }
     TFormPoka* FormPoka() const { return m_poka.get(); }
+    AddressBookCommands* addressBook() const { return m_addressBook.get(); }
 
 private:
+    void wireAddressBook();
+
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<AddressBookCommands> m_addressBook;
     std::unique_ptr<TFormPoka> m_poka;
 };

@@ -160,8 +160,9 @@ void TFormVozaziz::wireOwnCommands()
                [this, column, descending] { sortBy(column, descending); });
     }
     // Editing the current row needs one: with no row in view the command does nothing.
+    // A closed table lets the command run, so that it reports the data layer's error.
     c.setCondition(QStringLiteral("N35Click"), [this] {
-        return m_dm && m_dm->Klient()->isOpen() && !m_dm->Klient()->isEmpty();
+        return m_dm && (!m_dm->Klient()->isOpen() || !m_dm->Klient()->isEmpty());
     });
 }
 
@@ -407,7 +408,7 @@ void TFormVozaziz::showEvent(QShowEvent* event)
 void TFormVozaziz::FormShow()
 {
     // Step 1: the group list. A closed groups table ends the first-show step here.
-    runGuarded(this, [this] {
+    const bool listed = runGuarded(this, [this] {
         QComboBox* box = sComboBoxGruppa();
         // Filling the list is no change of the box's text: the search is not re-applied.
         const QSignalBlocker blocker(box);
@@ -422,6 +423,9 @@ void TFormVozaziz::FormShow()
         box->model()->sort(0);
         box->setCurrentIndex(-1);
     });
+    // Step 2: ask for the sender's own data when it is incomplete.
+    if (listed && m_senderPrompt)
+        m_senderPrompt();
 }
 
 void TFormVozaziz::FormCloseQuery()

@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 #include <memory>
 
 class CommandMap;
@@ -65,6 +67,8 @@ public:
     RecordPanelGrid* DBCtrlGrid1() const { return m_panelGrid; }
     HeaderTitles* headerTitles() const { return m_titles; }
     CommandMap* commandMap() const { return m_commands; }
+    // The second step of the first showing: the prompt for incomplete sender data.
+    void setSenderPrompt(std::function<void()> prompt) { m_senderPrompt = std::move(prompt); }
     const MainMenus& menus() const { return *m_menus; }
 
     // Where a top-strip button's menu opens: below the button, in screen coordinates.
@@ -118,6 +122,7 @@ private:
     TDM& dm() const;
 
     TDM* m_dm = nullptr;
+    std::function<void()> m_senderPrompt;
     TFormPoka* m_farewell = nullptr;
     QString m_baseFolder;
     bool m_shown = false;

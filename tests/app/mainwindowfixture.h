@@ -27,6 +27,7 @@ public:
 
     MainWindowFixture() : m_previous(QDir::currentPath())
     {
+        m_install.addCompleteSender();
         QDir::setCurrent(m_install.baseFolder());
         m_windows = std::make_unique<ProgramWindows>();
     }

@@ -42,6 +42,8 @@ private Q_SLOTS:
     {
         m_install = std::make_unique<TestInstall>();
         QVERIFY(m_install->isValid());
+        if (QByteArray(QTest::currentTestFunction()) != "firstShow_withoutSender_asksForOne")
+            QVERIFY(m_install->addCompleteSender());
         m_previous = QDir::currentPath();
         QDir::setCurrent(m_install->baseFolder());
     }
@@ -90,6 +92,24 @@ private Q_SLOTS:
         QCOMPARE(box->itemText(0), QStringLiteral("Банки"));
         QCOMPARE(box->itemText(2), QStringLiteral("Поставщики"));
         QVERIFY(prompter.shown().isEmpty());
+    }
+
+    void firstShow_withoutSender_asksForOne()
+    {
+        ScriptedPrompter prompter;
+        ProgramWindows windows;
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (dialog) {
+                caption = dialog->windowTitle();
+                dialog->close();
+            }
+        });
+        windows.FormVozaziz()->show();
+        QCOMPARE(
+            caption,
+            QStringLiteral("Введите данные отправителя, они будут отображаться в поле «От кого»"));
     }
 
     void firstShow_withoutTables_showsOneError()

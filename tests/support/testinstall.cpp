@@ -1,5 +1,7 @@
 #include "tests/support/testinstall.h"
 
+#include "data/cursor.h"
+#include "data/tdm.h"
 #include "tools/tablemaker.h"
 
 #include <QDir>
@@ -22,4 +24,19 @@ QString TestInstall::baseFolder() const
 QString TestInstall::databaseFolder() const
 {
     return QDir(baseFolder()).filePath(QStringLiteral("db"));
+}
+
+bool TestInstall::addCompleteSender() const
+{
+    TDM dm;
+    dm.DataModuleCreate(baseFolder());
+    Cursor* sender = dm.MyData();
+    if (!sender->isOpen())
+        return false;
+    sender->insert();
+    sender->setValue(QStringLiteral("Name"), QStringLiteral("ООО «Отправитель»"));
+    sender->setValue(QStringLiteral("IndexPost"), QStringLiteral("101000"));
+    sender->setValue(QStringLiteral("Adres"), QStringLiteral("г. Москва, ул. Мясницкая, д. 1"));
+    sender->post();
+    return true;
 }

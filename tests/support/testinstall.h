@@ -14,6 +14,9 @@ public:
     QString root() const { return m_dir.path(); }
     QString baseFolder() const;     // <root>/system
     QString databaseFolder() const; // <root>/system/db
+    // Stores a sender with name, index and address, so that the program's first showing
+    // does not stop to ask for one.
+    bool addCompleteSender() const;
 
 private:
     QTemporaryDir m_dir;
