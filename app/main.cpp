@@ -32,8 +32,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Marvento"));
     QApplication::setApplicationDisplayName(QStringLiteral("Marvento"));
 
+    TerminationWatcher termination;
     ProgramWindows windows;
-    TerminationWatcher termination(windows.FormVozaziz());
+    termination.setMainWindow(windows.FormVozaziz());
     windows.FormVozaziz()->show();
     return QApplication::exec();
 }

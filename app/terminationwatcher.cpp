@@ -1,6 +1,8 @@
 #include "app/terminationwatcher.h"
 
+#include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWidget>
 
 #include <csignal>
@@ -20,8 +22,7 @@ void handleSignal(int)
 
 } // namespace
 
-TerminationWatcher::TerminationWatcher(QWidget* mainWindow, QObject* parent)
-    : QObject(parent), m_mainWindow(mainWindow)
+TerminationWatcher::TerminationWatcher(QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
         return;
@@ -50,6 +51,18 @@ void TerminationWatcher::onSignal()
 {
     char byte;
     [[maybe_unused]] const ssize_t got = ::read(g_signalFds[1], &byte, 1);
+    closeMainWindow();
+}
+
+void TerminationWatcher::closeMainWindow()
+{
+    // An open dialog runs its own event loop: close it first and let that loop end before
+    // the main window takes its normal way out.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(50, this, &TerminationWatcher::closeMainWindow);
+        return;
+    }
     if (m_mainWindow)
         m_mainWindow->close();
 }

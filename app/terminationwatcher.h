@@ -12,12 +12,17 @@ class TerminationWatcher : public QObject
     Q_OBJECT
 
 public:
-    explicit TerminationWatcher(QWidget* mainWindow, QObject* parent = nullptr);
+    // Install it before the windows are made: a signal that comes early is handled once the
+    // event loop runs.
+    explicit TerminationWatcher(QObject* parent = nullptr);
     ~TerminationWatcher() override;
+
+    void setMainWindow(QWidget* mainWindow) { m_mainWindow = mainWindow; }
 
 private:
     void onSignal();
+    void closeMainWindow();
 
-    QWidget* m_mainWindow;
+    QWidget* m_mainWindow = nullptr;
     QSocketNotifier* m_notifier = nullptr;
 };
