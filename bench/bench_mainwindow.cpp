@@ -48,7 +48,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TestInstall install;
     QString error;
-    if (!install.isValid() ||
+    // A complete sender, so that the first showing does not stop to ask for one.
+    if (!install.isValid() || !install.addCompleteSender() ||
         !SampleAddressBook::fill(install.databaseFolder(), kRecipients, &error)) {
         std::fprintf(stderr, "set-up failed: %s %s\n", qPrintable(install.error()),
                      qPrintable(error));
