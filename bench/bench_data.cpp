@@ -58,6 +58,7 @@ int main(int argc, char** argv)
 
     // The search row's own test over the five texts.
     SearchFilter search;
+    search.bindFields(*k);
     dm.setSearchTest([&](const RowRef& row) { return search.matches(row); });
     dm.setTag(1);
     const QList<QStringList> searches = {{"иван", "", "", "", ""},

@@ -34,6 +34,17 @@ QVariant RowRef::value(int field) const
     return m_cursor->readValue(*m_values, field);
 }
 
+QStringView RowRef::storedText(int field) const
+{
+    const int slot = field >= 0 && field < m_cursor->m_slotOf.size() ? m_cursor->slot(field) : -1;
+    if (slot < 0)
+        return {};
+    const QVariant& v = m_values->at(slot);
+    if (v.typeId() != QMetaType::QString)
+        return {};
+    return *static_cast<const QString*>(v.constData());
+}
+
 void RowRef::setValue(const QString& field, const QVariant& value)
 {
     const int index = m_cursor->fieldIndex(field);

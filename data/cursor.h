@@ -3,6 +3,7 @@
 #include "data/fielddef.h"
 
 #include <QObject>
+#include <QStringView>
 #include <QVariant>
 
 #include <functional>
@@ -20,6 +21,9 @@ public:
     QVariant value(const QString& field) const;
     QString text(const QString& field) const;
     QVariant value(int field) const;
+    // The stored text of a text field, read in place (empty for other fields): for tests
+    // that run over every row.
+    QStringView storedText(int field) const;
     // Calculation callbacks fill calculated fields through this.
     void setValue(const QString& field, const QVariant& value);
 

@@ -84,13 +84,9 @@ bool SearchFilter::matches(const RowRef& row) const
             continue;
         // No upper-cased copy of every field is built. The needle is trimmed, so an
         // occurrence in the field is always inside the field's trimmed text.
-        const QVariant value =
-            m_fields[box] >= 0 ? row.value(m_fields[box]) : row.value(fieldOf(Box(box)));
-        // Text fields hold a QString: look at it in place rather than copying it again.
-        const bool found =
-            value.typeId() == QMetaType::QString
-                ? containsFolded(*static_cast<const QString*>(value.constData()), needle)
-                : containsFolded(value.toString(), needle);
+        const bool found = m_fields[box] >= 0
+                               ? containsFolded(row.storedText(m_fields[box]), needle)
+                               : containsFolded(row.text(fieldOf(Box(box))), needle);
         if (!found)
             return false;
     }
