@@ -182,7 +182,7 @@ private:
     TableDef m_def;
     std::shared_ptr<TableStore> m_store;
     State m_state = State::Inactive;
-    QHash<QString, int> m_fieldIndex; // lower-case name -> index
+    QHash<QString, int> m_fieldIndex; // exact and lower-case name -> index
     QList<int> m_storeColumnOf;       // field index -> column in the store, -1 if not stored
     QStringList m_storedNames;
     QList<int> m_storedFields; // slot -> field index
