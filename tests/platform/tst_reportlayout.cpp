@@ -146,7 +146,8 @@ void TestReportLayout::lineBreaksSplitAndLeadingSpaceStays()
         .elements.append(textElement(QStringLiteral("t"), QRectF(0, 0, 150, 30),
                                      ReportElement::Sizing::Fixed,
                                      QStringLiteral(" первая\r вторая\n третья")));
-    const DrawOp* op = ReportLayouter().layout(report, {}).pages[0].find(QStringLiteral("t"));
+    const ReportDocument document = ReportLayouter().layout(report, {});
+    const DrawOp* op = document.pages[0].find(QStringLiteral("t"));
     QCOMPARE(op->lines, (QStringList{QStringLiteral(" первая"), QStringLiteral(" вторая"),
                                      QStringLiteral(" третья")}));
 }
