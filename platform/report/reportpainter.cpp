@@ -1,5 +1,6 @@
 #include "platform/report/reportpainter.h"
 
+#include "platform/outputfile.h"
 #include "platform/report/reportdocument.h"
 
 #include <QFileInfo>
@@ -116,6 +117,8 @@ bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& dev
 bool ReportPainter::writePdf(const ReportDocument& document, const QString& fileName,
                              QString* error)
 {
+    if (!OutputFile::checkTarget(fileName, error))
+        return false;
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
