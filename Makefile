@@ -3,6 +3,9 @@ DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg
         libgl-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler.
+WERROR ?= OFF
+test: WERROR := ON
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: deps configure build install run test bench sanitize clean
@@ -19,13 +22,13 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMARVENTO_WERROR=$(WERROR)
 
 build: configure
 	cmake --build build -j$(JOBS)
 
+# Over an existing dist/ only program files are replaced; the tables in dist/system/db stay.
 install: build
-	rm -rf dist
 	cmake --install build --prefix dist
 
 run: install
@@ -39,7 +42,7 @@ bench: build
 	cd build && for b in bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done
 
 sanitize: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARVENTO_SANITIZE=ON
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARVENTO_SANITIZE=ON -DMARVENTO_WERROR=ON
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 

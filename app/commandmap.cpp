@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QWidget>
 
+#include <stdexcept>
+
 CommandMap::CommandMap(QWidget* window) : QObject(window), m_window(window)
 {
     setObjectName(QStringLiteral("CommandMap"));
@@ -27,6 +29,7 @@ QAction* CommandMap::action(const QString& objectName) const
 
 void CommandMap::wire(const QString& handler, std::function<void()> body)
 {
+    requireKnown(handler);
     m_bodies.insert(handler, std::move(body));
     for (QAction* action : m_actions.value(handler))
         action->setEnabled(true);
@@ -34,7 +37,16 @@ void CommandMap::wire(const QString& handler, std::function<void()> body)
 
 void CommandMap::setCondition(const QString& handler, std::function<bool()> condition)
 {
+    requireKnown(handler);
     m_conditions.insert(handler, std::move(condition));
+}
+
+void CommandMap::requireKnown(const QString& handler) const
+{
+    // A misspelt handler would otherwise leave its menu entries disabled without a word.
+    if (!m_actions.contains(handler))
+        throw std::invalid_argument("CommandMap: no action raises the handler " +
+                                    handler.toStdString());
 }
 
 bool CommandMap::run(const QString& handler)

@@ -31,7 +31,8 @@ public:
     QAction* action(const QString& objectName) const;
     QStringList handlers() const { return m_actions.keys(); }
 
-    // Gives the handler its body and enables every action that raises it.
+    // Gives the handler its body and enables every action that raises it. A handler that no
+    // action raises is a programming error: std::invalid_argument.
     void wire(const QString& handler, std::function<void()> body);
     bool isWired(const QString& handler) const { return m_bodies.contains(handler); }
     // A precondition checked before the body runs (for example "there is a current row").
@@ -42,6 +43,8 @@ public:
     bool run(const QString& handler);
 
 private:
+    void requireKnown(const QString& handler) const;
+
     QWidget* m_window;
     QHash<QString, QList<QAction*>> m_actions;
     QHash<QString, std::function<void()>> m_bodies;

@@ -1,7 +1,7 @@
 #include "app/footerpanel.h"
 
 #include "app/svgpicture.h"
-#include "app/uistyle.h"
+#include "controls/uistyle.h"
 
 #include <QLabel>
 

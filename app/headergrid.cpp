@@ -1,6 +1,6 @@
 #include "app/headergrid.h"
 
-#include "app/uistyle.h"
+#include "controls/uistyle.h"
 #include "recipients/headertitles.h"
 
 #include <QHeaderView>

@@ -4,12 +4,12 @@
 #include "app/footerpanel.h"
 #include "app/headergrid.h"
 #include "app/mainmenus.h"
-#include "app/recordpanelgrid.h"
 #include "app/textfile.h"
 #include "app/tformpoka.h"
 #include "app/toolpanel.h"
 #include "app/topstrip.h"
-#include "app/uistyle.h"
+#include "controls/recordpanelgrid.h"
+#include "controls/uistyle.h"
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/tdm.h"
@@ -377,9 +377,7 @@ void TFormVozaziz::FormResize()
 void TFormVozaziz::FormCreate()
 {
     m_baseFolder = QDir::currentPath();
-    razmer = QStringLiteral("C5");
-    komu = false;
-    otkogo = false;
+    envelopeChoice = EnvelopeChoice();
     info = true;
     registerFonts();
     QString text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "envelopes/envelopechoice.h"
+
 #include "recipients/searchfilter.h"
 
 #include <QMainWindow>
@@ -75,9 +77,7 @@ public:
     QPoint menuPoint(const QToolButton* button) const;
 
     // State carried from the envelope type dialog to the layouts and the log.
-    QString razmer;
-    bool komu = false;
-    bool otkogo = false;
+    EnvelopeChoice envelopeChoice;
     bool info = true;
     bool metftp = false;
 

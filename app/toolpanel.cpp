@@ -1,6 +1,6 @@
 #include "app/toolpanel.h"
 
-#include "app/uistyle.h"
+#include "controls/uistyle.h"
 
 #include <QAction>
 #include <QComboBox>

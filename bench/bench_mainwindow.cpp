@@ -2,9 +2,9 @@
 // recipient search box to the repainted list, mark all and clear all over every row.
 #include "app/headergrid.h"
 #include "app/programwindows.h"
-#include "app/recordpanelgrid.h"
 #include "app/tformvozaziz.h"
 #include "bench/sampleaddressbook.h"
+#include "controls/recordpanelgrid.h"
 #include "data/cursor.h"
 #include "data/datasource.h"
 #include "data/tdm.h"

@@ -1,7 +1,13 @@
 # Settings shared by every target of the project.
 add_library(marvento_common INTERFACE)
 target_compile_features(marvento_common INTERFACE cxx_std_20)
-target_compile_options(marvento_common INTERFACE -Wall -Wextra -Werror)
+target_compile_options(marvento_common INTERFACE -Wall -Wextra)
+# The test command turns this on; a user's build with a newer compiler must not break on a
+# new warning.
+option(MARVENTO_WERROR "Treat compiler warnings as errors" OFF)
+if(MARVENTO_WERROR)
+    target_compile_options(marvento_common INTERFACE -Werror)
+endif()
 target_compile_definitions(marvento_common INTERFACE
     QT_NO_KEYWORDS
     QT_USE_QSTRINGBUILDER
@@ -36,4 +42,19 @@ function(marvento_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+# Installs files into the user's data folder only where they are not there yet: reinstalling
+# or upgrading the program replaces program files and never the office's tables or texts.
+function(marvento_install_user_files destination)
+    foreach(file IN LISTS ARGN)
+        get_filename_component(name "${file}" NAME)
+        install(CODE "
+            if(EXISTS \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\")
+                message(STATUS \"Kept: \${CMAKE_INSTALL_PREFIX}/${destination}/${name}\")
+            else()
+                file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\"
+                     TYPE FILE FILES \"${file}\")
+            endif()")
+    endforeach()
 endfunction()

@@ -2,12 +2,12 @@
 
 #include "data/cursor.h"
 #include "data/tdm.h"
-#include "editors/defaultsender.h"
 #include "editors/tformkateg.h"
 #include "editors/tformmydata.h"
 #include "editors/tformpoluch.h"
 #include "platform/guardedcommand.h"
 #include "platform/prompter.h"
+#include "recipients/defaultsender.h"
 
 AddressBookCommands::AddressBookCommands(TDM* dm, QWidget* window, QObject* parent)
     : QObject(parent), m_dm(dm), m_window(window)

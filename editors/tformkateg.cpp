@@ -1,10 +1,10 @@
 #include "editors/tformkateg.h"
 
+#include "controls/cursorgridview.h"
+#include "controls/cursortablemodel.h"
+#include "controls/dialoglook.h"
+#include "controls/fieldbinding.h"
 #include "data/cursor.h"
-#include "editors/cursorgridview.h"
-#include "editors/cursortablemodel.h"
-#include "editors/dialoglook.h"
-#include "editors/fieldbinding.h"
 #include "platform/guardedcommand.h"
 #include "platform/prompter.h"
 

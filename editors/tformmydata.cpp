@@ -1,14 +1,14 @@
 #include "editors/tformmydata.h"
 
+#include "controls/clickablelabel.h"
+#include "controls/cursorgridview.h"
+#include "controls/cursortablemodel.h"
+#include "controls/dialoglook.h"
+#include "controls/fieldbinding.h"
 #include "data/cursor.h"
-#include "editors/clickablelabel.h"
-#include "editors/cursorgridview.h"
-#include "editors/cursortablemodel.h"
-#include "editors/defaultsender.h"
-#include "editors/dialoglook.h"
-#include "editors/fieldbinding.h"
 #include "platform/guardedcommand.h"
 #include "platform/prompter.h"
+#include "recipients/defaultsender.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "editors/tformpoluch.h"
 
+#include "controls/dialoglook.h"
+#include "controls/fieldbinding.h"
 #include "data/cursor.h"
-#include "editors/dialoglook.h"
-#include "editors/fieldbinding.h"
 #include "editors/grouplookupbox.h"
 #include "editors/tformkateg.h"
 #include "platform/guardedcommand.h"

@@ -5,6 +5,7 @@
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/report/reportpainter.h"
+#include "recipients/defaultsender.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -83,17 +84,6 @@ void registerFonts(const QString& baseFolder)
         QFontDatabase::addApplicationFont(QDir(baseFolder).filePath(QString::fromLatin1(file)));
 }
 
-// The row of MyData whose Met is set, else the first row; false when there is none.
-bool moveToDefaultSender(Cursor& myData)
-{
-    for (myData.first(); !myData.eof(); myData.next()) {
-        if (myData.value(QStringLiteral("Met")).toBool())
-            return true;
-    }
-    myData.first();
-    return !myData.eof();
-}
-
 int exportEnvelopes(const Options& options, QTextStream& err)
 {
     EnvelopeType type;
@@ -120,7 +110,7 @@ int exportEnvelopes(const Options& options, QTextStream& err)
         return EnvelopeBatchExport::Failed;
     }
     try {
-        if (!moveToDefaultSender(myData)) {
+        if (!DefaultSender::moveToDefaultOrFirst(myData)) {
             err << QStringLiteral("В таблице «Мои данные» нет ни одного отправителя.") << Qt::endl;
             return EnvelopeBatchExport::Failed;
         }
@@ -132,10 +122,9 @@ int exportEnvelopes(const Options& options, QTextStream& err)
         }
         registerFonts(baseFolder);
         EnvelopeLayout layout(type);
-        EnvelopeOptions prepareOptions;
-        prepareOptions.baseFolder = baseFolder;
         QString error;
-        if (!layout.prepare(prepareOptions, myData.text(QStringLiteral("logofile")), &error) ||
+        if (!layout.prepare(EnvelopeChoice(), baseFolder, myData.text(QStringLiteral("logofile")),
+                            &error) ||
             !ReportPainter::writePdf(layout.document(klient, myData), options.output, &error)) {
             err << error << Qt::endl;
             return EnvelopeBatchExport::Failed;

@@ -1,12 +1,14 @@
 #include "envelopes/envelopelayout.h"
 
+#include "recipients/controlssuspension.h"
+
 #include "data/cursor.h"
 #include "envelopes/categoryline.h"
 #include "envelopes/cursorrowsource.h"
 #include "envelopes/envelopegeometry.h"
-#include "platform/report/applicationprinter.h"
+#include "platform/printing/applicationprinter.h"
+#include "platform/printing/reportpreviewdialog.h"
 #include "platform/report/reportlayouter.h"
-#include "platform/report/reportpreviewdialog.h"
 
 #include <QDir>
 
@@ -111,19 +113,6 @@ QString inFolder(const QString& baseFolder, const QString& fileName)
     return QDir::cleanPath(base.absoluteFilePath(fileName));
 }
 
-// Keeps bound controls quiet while a print walks the shared recipient cursor.
-class ControlsDisabled
-{
-public:
-    explicit ControlsDisabled(Cursor& cursor) : m_cursor(cursor) { m_cursor.disableControls(); }
-    ~ControlsDisabled() { m_cursor.enableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    Cursor& m_cursor;
-};
-
 } // namespace
 
 EnvelopeLayout::EnvelopeLayout(EnvelopeType type, QObject* parent)
@@ -159,25 +148,25 @@ QString EnvelopeLayout::categoryText(const QString& metZakaz) const
                               m_recipients->value(QStringLiteral("MetUvedomlenie")).toString());
 }
 
-bool EnvelopeLayout::prepare(const EnvelopeOptions& options, const QString& senderLogoFile,
-                             QString* error)
+bool EnvelopeLayout::prepare(const EnvelopeChoice& choice, const QString& baseFolder,
+                             const QString& senderLogoFile, QString* error)
 {
-    const QColor recipientColor = options.komu ? QColor(Qt::white) : kWindowText;
+    const QColor recipientColor = choice.komu ? QColor(Qt::white) : kWindowText;
     for (const char* name : {"R2", "R6", "R13", "Z3"})
         m_report.setTextColor(QString::fromLatin1(name), recipientColor);
-    const QColor senderColor = options.otkogo ? QColor(Qt::white) : kWindowText;
+    const QColor senderColor = choice.otkogo ? QColor(Qt::white) : kWindowText;
     for (const char* name : {"S2", "S5", "S13"})
         m_report.setTextColor(QString::fromLatin1(name), senderColor);
 
     QString logo;
-    if (options.logoHidden)
+    if (choice.logoHidden)
         logo = QStringLiteral("zero.bmp");
     else if (!senderLogoFile.trimmed().isEmpty())
         logo = senderLogoFile.trimmed();
     // With no logo to load the layout keeps the picture it last showed.
     if (logo.isEmpty())
         return true;
-    return m_report.loadPicture(QStringLiteral("G1"), inFolder(options.baseFolder, logo), error);
+    return m_report.loadPicture(QStringLiteral("G1"), inFolder(baseFolder, logo), error);
 }
 
 ReportDocument EnvelopeLayout::document(ReportRowSource& recipients, ReportRowSource& sender)
@@ -197,7 +186,8 @@ ReportDocument EnvelopeLayout::document(ReportRowSource& recipients, ReportRowSo
 
 ReportDocument EnvelopeLayout::document(Cursor& klient, Cursor& myData)
 {
-    const ControlsDisabled quiet(klient);
+    // Bound controls stay quiet while the print walks the shared recipient cursor.
+    const ControlsSuspension quiet(klient, ControlsSuspension::AtEnd::KeepCursor);
     CursorRowSource recipients(klient);
     CursorRowSource sender(myData);
     return document(recipients, sender);

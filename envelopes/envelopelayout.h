@@ -1,5 +1,6 @@
 #pragma once
 
+#include "envelopes/envelopechoice.h"
 #include "envelopes/envelopetype.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdocument.h"
@@ -10,16 +11,6 @@ class ApplicationPrinter;
 class Cursor;
 class QWidget;
 class ReportRowSource;
-
-// What the user chose for a run: hide the recipient's or the sender's data (printed white
-// on white, keeping its place) and replace the logo by the blank picture.
-struct EnvelopeOptions
-{
-    bool komu = false;
-    bool otkogo = false;
-    bool logoHidden = false;
-    QString baseFolder; // where "zero.bmp" and relative logo names are found; empty = current
-};
 
 // One fixed envelope layout: a report of one envelope page per recipient row, with the
 // recipient fields from "Klient" and the sender fields from the current row of "MyData".
@@ -35,9 +26,11 @@ public:
     Report& report() { return m_report; }
     const Report& report() const { return m_report; }
 
-    // Applies the hide colours and picks the logo. A logo file that cannot be read makes it
-    // fail with a message naming the file; the layout must then not be printed.
-    bool prepare(const EnvelopeOptions& options, const QString& senderLogoFile, QString* error);
+    // Applies the hide colours and picks the logo ("zero.bmp" and relative logo names are
+    // found in baseFolder; empty = the current folder). A logo file that cannot be read makes
+    // it fail with a message naming the file; the layout must then not be printed.
+    bool prepare(const EnvelopeChoice& choice, const QString& baseFolder,
+                 const QString& senderLogoFile, QString* error);
 
     // One page per recipient row, from the first, in the rows' order; the sender is read at
     // its current row.

@@ -6,6 +6,7 @@
 #include "data/tdm.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testinstall.h"
+#include "tests/support/testrecipients.h"
 
 #include <QDir>
 #include <QStringList>
@@ -46,16 +47,11 @@ public:
 
     void add(const Recipient& r, const QString& trueMark = {})
     {
-        Cursor* k = klient();
-        k->insert();
-        k->setValue(QStringLiteral("Name"), r.name);
-        k->setValue(QStringLiteral("IndexPost"), r.index);
-        k->setValue(QStringLiteral("Adres"), r.adres);
-        k->setValue(QStringLiteral("Kateg"), r.kateg);
-        k->setValue(QStringLiteral("Prm"), r.prm);
+        QVariantMap fields{
+            {"IndexPost", r.index}, {"Adres", r.adres}, {"Kateg", r.kateg}, {"Prm", r.prm}};
         if (!trueMark.isEmpty())
-            k->setValue(trueMark, QStringLiteral("True"));
-        k->post();
+            fields.insert(trueMark, QStringLiteral("True"));
+        addTestRecipient(*klient(), r.name, fields);
     }
 
     // A field of every row in view, in the list's order.

@@ -5,6 +5,7 @@
 #include "data/tdm.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testinstall.h"
+#include "tests/support/testrecipients.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -24,11 +25,8 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 void addRow(Cursor* c, const QString& name, const QString& mark = {})
 {
-    c->insert();
-    c->setValue(QStringLiteral("Name"), name);
-    if (!mark.isEmpty())
-        c->setValue(mark, QStringLiteral("True"));
-    c->post();
+    addTestRecipient(*c, name,
+                     mark.isEmpty() ? QVariantMap() : QVariantMap{{mark, QStringLiteral("True")}});
 }
 
 } // namespace
@@ -60,8 +58,9 @@ private Q_SLOTS:
         writeFile(db + "/poka.txt", "До свидания!");
         ProgramWindows windows;
         TFormVozaziz* main = windows.FormVozaziz();
-        QCOMPARE(main->razmer, QStringLiteral("C5"));
-        QVERIFY(!main->komu && !main->otkogo && main->info && !main->metftp);
+        QCOMPARE(main->envelopeChoice.razmer, QStringLiteral("C5"));
+        QVERIFY(!main->envelopeChoice.komu && !main->envelopeChoice.otkogo && main->info &&
+                !main->metftp);
         QCOMPARE(main->baseFolder(), m_install->baseFolder());
         QCOMPARE(main->sLabelInfo()->text(), QStringLiteral("Служба поддержки\nтел. 123"));
         QCOMPARE(windows.FormPoka()->text(), QStringLiteral("До свидания!"));

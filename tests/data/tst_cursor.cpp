@@ -5,6 +5,7 @@
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
 #include "tests/support/testinstall.h"
+#include "tests/support/testrecipients.h"
 
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -16,13 +17,8 @@ namespace {
 void addKlient(TDM& dm, const QString& name, const QString& index = {}, const QString& adres = {},
                const QString& kateg = {})
 {
-    Cursor* k = dm.Klient();
-    k->insert();
-    k->setValue(QStringLiteral("Name"), name);
-    k->setValue(QStringLiteral("IndexPost"), index);
-    k->setValue(QStringLiteral("Adres"), adres);
-    k->setValue(QStringLiteral("Kateg"), kateg);
-    k->post();
+    addTestRecipient(*dm.Klient(), name,
+                     {{"IndexPost", index}, {"Adres", adres}, {"Kateg", kateg}});
 }
 
 QStringList names(Cursor* c)

@@ -5,9 +5,10 @@
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
-#include "tests/editors/modaldriver.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testinstall.h"
+#include "tests/support/testrecipients.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -48,12 +49,8 @@ struct EditorsFixture
 
     int addRecipient(const QString& name, const QString& group = {})
     {
-        klient()->insert();
-        klient()->setValue(QStringLiteral("Name"), name);
-        if (!group.isEmpty())
-            klient()->setValue(QStringLiteral("Kateg"), group);
-        klient()->post();
-        return klient()->value(QStringLiteral("Kod")).toInt();
+        return addTestRecipient(*klient(), name,
+                                group.isEmpty() ? QVariantMap() : QVariantMap{{"Kateg", group}});
     }
 
     void addSender(const QString& name, const QString& index, const QString& adres,

@@ -1,4 +1,4 @@
-#include "editors/cursortablemodel.h"
+#include "controls/cursortablemodel.h"
 #include "editors/tformkateg.h"
 #include "tests/editors/editorsfixture.h"
 
@@ -121,6 +121,40 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->index(3, 0).data().toString(), QStringLiteral("Г"));
         f->kateg()->cancel();
         QCOMPARE(grid->model()->rowCount(), 3);
+    }
+
+    // Clicking another row while a new one is being typed stores the new row, which sorts into
+    // place under the mouse: the highlight must stay on the row that became current, so that
+    // "Удалить" removes the row the user sees highlighted.
+    void clickWhileAdding_highlightsTheCurrentRow_andDeletesIt()
+    {
+        for (const char* name : {"Банки", "Вишня"}) {
+            f->kateg()->insert();
+            f->kateg()->setValue(QStringLiteral("Name"), QString::fromUtf8(name));
+            f->kateg()->post();
+        }
+        TFormKateg* dialog = f->commands->FormKateg();
+        dialog->show();
+        auto* grid = dialog->findChild<QTableView*>("sDBGrid1");
+        EditorsFixture::click(dialog, "sButton2");
+        EditorsFixture::type(dialog->findChild<QLineEdit*>("sDBEditName"), QStringLiteral("Аааа"));
+        const QRect banki = grid->visualRect(grid->model()->index(0, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, banki.center());
+
+        QCOMPARE(f->kateg()->text(QStringLiteral("Name")), QStringLiteral("Банки"));
+        const QModelIndexList selected = grid->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), f->kateg()->recNo());
+        QCOMPARE(selected.first().data().toString(), QStringLiteral("Банки"));
+
+        f->prompter.queueAnswers({true});
+        EditorsFixture::click(dialog, "sButton1");
+        QStringList names;
+        for (const auto& row : f->stored(Schema::kateg(), {"Name"}))
+            names << row["Name"].toString();
+        names.sort();
+        QCOMPARE(names, QStringList({"Аааа", "Вишня"}));
+        dialog->hide();
     }
 
     void gridKeys_insertAddsRow_ctrlDeleteAsksFirst_data()

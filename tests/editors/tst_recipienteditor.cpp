@@ -160,8 +160,7 @@ private Q_SLOTS:
         for (auto command :
              {&AddressBookCommands::N35Click, &AddressBookCommands::DBCtrlGrid1DblClick}) {
             f->driver.onNextModal([](QDialog* d) { d->close(); });
-            (f->commands.get()->*command)();
-            QTest::qWait(50);
+            (f->commands.get()->*command)(); // an opened editor would have run the step by now
             f->driver.disarm();
             QVERIFY(!f->driver.seen());
         }

@@ -2,6 +2,7 @@
 
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "tests/support/testrecipients.h"
 #include "tools/tablemaker.h"
 
 #include <QDir>
@@ -39,15 +40,12 @@ public:
                       const QString& metPrint, const QString& metZakaz = QStringLiteral("False"),
                       const QString& metOpis = QStringLiteral("False"))
     {
-        Cursor& klient = *m_tdm->Klient();
-        klient.insert();
-        klient.setValue(QStringLiteral("Name"), name);
-        klient.setValue(QStringLiteral("IndexPost"), index);
-        klient.setValue(QStringLiteral("Adres"), adres);
-        klient.setValue(QStringLiteral("MetPrint"), metPrint);
-        klient.setValue(QStringLiteral("MetZakaz"), metZakaz);
-        klient.setValue(QStringLiteral("MetOpis"), metOpis);
-        klient.post();
+        addTestRecipient(*m_tdm->Klient(), name,
+                         {{"IndexPost", index},
+                          {"Adres", adres},
+                          {"MetPrint", metPrint},
+                          {"MetZakaz", metZakaz},
+                          {"MetOpis", metOpis}});
     }
 
     void addSender(const QString& name, bool met, const QString& logofile = QString())

@@ -189,7 +189,8 @@ void TestEnvelopeLayout::pagesAndElements()
 
     QString logoError;
     QTemporaryDir dir;
-    QVERIFY(layout->prepare({}, bmp(dir, QStringLiteral("l.bmp"), Qt::red, {4, 4}), &logoError));
+    QVERIFY(
+        layout->prepare({}, {}, bmp(dir, QStringLiteral("l.bmp"), Qt::red, {4, 4}), &logoError));
     const DocumentPage envelope = onePage(*layout, recipient(QStringLiteral("Иванов")));
     QStringList order;
     for (const DrawOp& op : envelope.ops)
@@ -243,8 +244,8 @@ void TestEnvelopeLayout::hideOptions()
     const QStringList senderTexts{"S2", "S5", "S13"};
     TFormViewC5 layout;
     // A run with everything hidden first: the next preparation must set every colour again.
-    QVERIFY(layout.prepare({true, true, false, {}}, {}, nullptr));
-    QVERIFY(layout.prepare({komu, otkogo, false, {}}, {}, nullptr));
+    QVERIFY(layout.prepare({true, true, false}, {}, {}, nullptr));
+    QVERIFY(layout.prepare({komu, otkogo, false}, {}, {}, nullptr));
     const DocumentPage page =
         onePage(layout, recipient(QStringLiteral("Иванов"), QStringLiteral("ул. Ленина, 1"),
                                   QStringLiteral("True")));
@@ -299,8 +300,8 @@ void TestEnvelopeLayout::drawingOrder_linesOverNameBox_logoOverAll()
     TFormView layout;
     QTemporaryDir dir;
     // A logo far larger than its box, red.
-    QVERIFY(
-        layout.prepare({}, bmp(dir, QStringLiteral("logo.bmp"), Qt::red, {2000, 2000}), nullptr));
+    QVERIFY(layout.prepare({}, {}, bmp(dir, QStringLiteral("logo.bmp"), Qt::red, {2000, 2000}),
+                           nullptr));
     const DocumentPage page =
         onePage(layout, recipient(QStringLiteral("Иванов Иван Иванович Петров Сидоров Кузнецов"),
                                   QStringLiteral("ул. Ленина, 1")));
@@ -334,22 +335,22 @@ void TestEnvelopeLayout::logoChoice_andUnreadableLogoFails()
     const auto logoSize = [&layout] {
         return layout.report().element(QStringLiteral("G1"))->picture.size();
     };
-    EnvelopeOptions options;
-    options.baseFolder = dir.path();
+    EnvelopeChoice options;
+    const QString base = dir.path();
     QString error;
 
-    QVERIFY(layout.prepare(options, senderLogo, &error));
+    QVERIFY(layout.prepare(options, base, senderLogo, &error));
     QCOMPARE(logoSize(), QSize(5, 5));
     // No logo file for this sender: the last picture stays.
-    QVERIFY(layout.prepare(options, QString(), &error));
+    QVERIFY(layout.prepare(options, base, QString(), &error));
     QCOMPARE(logoSize(), QSize(5, 5));
     // Logo hidden: the blank picture from the base folder, whatever the sender has.
     options.logoHidden = true;
-    QVERIFY(layout.prepare(options, senderLogo, &error));
+    QVERIFY(layout.prepare(options, base, senderLogo, &error));
     QCOMPARE(logoSize(), QSize(3, 3));
     // A relative logo name is found in the base folder.
     options.logoHidden = false;
-    QVERIFY(layout.prepare(options, QStringLiteral("sender.bmp"), &error));
+    QVERIFY(layout.prepare(options, base, QStringLiteral("sender.bmp"), &error));
     QCOMPARE(logoSize(), QSize(5, 5));
 
     const QString broken = dir.filePath(QStringLiteral("broken.bmp"));
@@ -357,14 +358,14 @@ void TestEnvelopeLayout::logoChoice_andUnreadableLogoFails()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("BM not really");
     file.close();
-    QVERIFY(!layout.prepare(options, broken, &error));
+    QVERIFY(!layout.prepare(options, base, broken, &error));
     QVERIFY2(error.contains(broken), qPrintable(error));
-    QVERIFY(!layout.prepare(options, dir.filePath(QStringLiteral("gone.png")), &error));
+    QVERIFY(!layout.prepare(options, base, dir.filePath(QStringLiteral("gone.png")), &error));
     QVERIFY2(error.contains(QStringLiteral("gone.png")), qPrintable(error));
     // A missing blank picture fails just the same.
     QVERIFY(QFile::remove(dir.filePath(QStringLiteral("zero.bmp"))));
     options.logoHidden = true;
-    QVERIFY(!layout.prepare(options, QString(), &error));
+    QVERIFY(!layout.prepare(options, base, QString(), &error));
     QVERIFY2(error.contains(QStringLiteral("zero.bmp")), qPrintable(error));
 }
 

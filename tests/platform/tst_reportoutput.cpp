@@ -1,9 +1,9 @@
 #include "listrowsource.h"
-#include "platform/report/applicationprinter.h"
+#include "platform/printing/applicationprinter.h"
+#include "platform/printing/reportpreviewdialog.h"
 #include "platform/report/report.h"
 #include "platform/report/reportlayouter.h"
 #include "platform/report/reportpainter.h"
-#include "platform/report/reportpreviewdialog.h"
 
 #include <QAction>
 #include <QApplication>

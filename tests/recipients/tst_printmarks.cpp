@@ -7,6 +7,7 @@
 #include "recipients/headertitles.h"
 #include "recipients/printmarks.h"
 #include "tests/support/testinstall.h"
+#include "tests/support/testrecipients.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -76,11 +77,8 @@ private Q_SLOTS:
         {
             TDM dm;
             dm.DataModuleCreate(install.baseFolder());
-            for (const char* name : {"А", "Б", "В", "Г"}) {
-                dm.Klient()->insert();
-                dm.Klient()->setValue(QStringLiteral("Name"), QString::fromUtf8(name));
-                dm.Klient()->post();
-            }
+            for (const char* name : {"А", "Б", "В", "Г"})
+                addTestRecipient(*dm.Klient(), QString::fromUtf8(name));
         }
         Cursor klient(Schema::klient());
         klient.setStore(std::make_shared<FailingStore>(

@@ -44,6 +44,19 @@ QStringList openFiles(qint64 pid)
     return files;
 }
 
+bool installInto(const QString& prefix, QString* error)
+{
+    QProcess install;
+    install.start(QStringLiteral(CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(BUILD_DIR),
+                   QStringLiteral("--prefix"), prefix});
+    if (!install.waitForFinished(120000) || install.exitCode() != 0) {
+        *error = QString::fromLocal8Bit(install.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TestSmoke : public QObject
@@ -98,6 +111,39 @@ private Q_SLOTS:
         TDM dm;
         dm.DataModuleCreate(system);
         QCOMPARE(dm.Klient()->text(QStringLiteral("MetPrint")), QStringLiteral("False"));
+    }
+
+    // Reinstalling over an installation replaces program files and keeps the office's data.
+    void reinstall_keepsTablesAndTexts()
+    {
+        QTemporaryDir prefix;
+        QString error;
+        QVERIFY2(installInto(prefix.path(), &error), qPrintable(error));
+        const QString system = prefix.path() + QStringLiteral("/system");
+        {
+            TDM dm;
+            dm.DataModuleCreate(system);
+            Cursor* k = dm.Klient();
+            k->insert();
+            k->setValue(QStringLiteral("Name"), QStringLiteral("Иванов"));
+            k->post();
+        }
+        QFile poka(system + QStringLiteral("/db/poka.txt"));
+        QVERIFY(poka.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        poka.write("До встречи!");
+        poka.close();
+        QVERIFY(QFile::remove(system + QStringLiteral("/db/info.txt")));
+        QVERIFY(QFile::remove(system + QStringLiteral("/Vozaziz")));
+
+        QVERIFY2(installInto(prefix.path(), &error), qPrintable(error));
+        QVERIFY(QFile::exists(system + QStringLiteral("/Vozaziz")));
+        QVERIFY(QFile::exists(system + QStringLiteral("/db/info.txt"))); // a missing one is added
+        QVERIFY(poka.open(QIODevice::ReadOnly));
+        QCOMPARE(poka.readAll(), QByteArray("До встречи!"));
+        TDM dm;
+        dm.DataModuleCreate(system);
+        QCOMPARE(dm.Klient()->recordCount(), 1);
+        QCOMPARE(dm.Klient()->text(QStringLiteral("Name")), QStringLiteral("Иванов"));
     }
 };
 

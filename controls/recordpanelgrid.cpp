@@ -1,4 +1,4 @@
-#include "app/recordpanelgrid.h"
+#include "controls/recordpanelgrid.h"
 
 #include "data/cursor.h"
 #include "data/datasource.h"

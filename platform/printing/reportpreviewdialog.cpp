@@ -1,6 +1,6 @@
-#include "platform/report/reportpreviewdialog.h"
+#include "platform/printing/reportpreviewdialog.h"
 
-#include "platform/report/applicationprinter.h"
+#include "platform/printing/applicationprinter.h"
 #include "platform/report/reportpainter.h"
 
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "editors/clickablelabel.h"
+#include "controls/clickablelabel.h"
 
 #include <QMouseEvent>
 

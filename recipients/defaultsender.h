@@ -15,6 +15,10 @@ public:
     // ends on the last sender and the result is false.
     static bool moveToDefault(Cursor& myData);
 
+    // For output made without a window: the default sender, else the first one. False when
+    // the table holds no sender.
+    static bool moveToDefaultOrFirst(Cursor& myData);
+
     // True when the current sender lacks a name, a postal index or an address.
     static bool currentIsIncomplete(const Cursor& myData);
 };

@@ -1,4 +1,4 @@
-#include "platform/report/applicationprinter.h"
+#include "platform/printing/applicationprinter.h"
 
 #include "platform/report/reportdocument.h"
 #include "platform/report/reportpainter.h"

@@ -1,4 +1,4 @@
-#include "editors/defaultsender.h"
+#include "recipients/defaultsender.h"
 
 #include "data/cursor.h"
 #include "recipients/controlssuspension.h"
@@ -41,6 +41,14 @@ bool DefaultSender::moveToDefault(Cursor& myData)
             return true;
     }
     return false;
+}
+
+bool DefaultSender::moveToDefaultOrFirst(Cursor& myData)
+{
+    if (moveToDefault(myData))
+        return true;
+    myData.first();
+    return !myData.eof();
 }
 
 bool DefaultSender::currentIsIncomplete(const Cursor& myData)

@@ -1,4 +1,4 @@
-#include "editors/dialoglook.h"
+#include "controls/dialoglook.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "app/recordpaneldelegate.h"
+#include "controls/recordpaneldelegate.h"
 
-#include "app/uistyle.h"
+#include "controls/uistyle.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "editors/cursortablemodel.h"
+#include "controls/cursortablemodel.h"
 
 #include "data/cursor.h"
 

@@ -1,12 +1,13 @@
-#include "editors/cursorgridview.h"
+#include "controls/cursorgridview.h"
 
+#include "controls/cursortablemodel.h"
 #include "data/cursor.h"
-#include "editors/cursortablemodel.h"
 #include "platform/guardedcommand.h"
 #include "platform/prompter.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 CursorGridView::CursorGridView(CursorTableModel* model, QWidget* parent)
     : QTableView(parent), m_model(model)
@@ -73,6 +74,21 @@ void CursorGridView::followSelection(const QModelIndex& current)
     showCurrent();
 }
 
+void CursorGridView::mousePressEvent(QMouseEvent* event)
+{
+    QTableView::mousePressEvent(event);
+    // Storing a pending row re-sorts the grid while the click is handled, and the view then
+    // selects whatever row now lies under the mouse: the highlight must stay on the current row.
+    showCurrent();
+}
+
+void CursorGridView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Dragging across rows would select rows without moving the cursor.
+    if (event->buttons() == Qt::NoButton)
+        QTableView::mouseMoveEvent(event);
+}
+
 void CursorGridView::keyPressEvent(QKeyEvent* event)
 {
     if (m_keyboardEditing) {
@@ -92,4 +108,5 @@ void CursorGridView::keyPressEvent(QKeyEvent* event)
         }
     }
     QTableView::keyPressEvent(event);
+    showCurrent();
 }

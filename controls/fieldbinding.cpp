@@ -1,4 +1,4 @@
-#include "editors/fieldbinding.h"
+#include "controls/fieldbinding.h"
 
 #include "data/cursor.h"
 #include "platform/guardedcommand.h"

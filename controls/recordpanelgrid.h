@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/recordpaneldelegate.h"
+#include "controls/recordpaneldelegate.h"
 
 #include <QAbstractScrollArea>
 
