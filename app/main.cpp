@@ -1,3 +1,4 @@
+#include "app/applicationsetup.h"
 #include "app/programwindows.h"
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
@@ -29,8 +30,7 @@ int main(int argc, char* argv[])
         return runBatch(argc, argv);
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Marvento"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marvento"));
+    ApplicationSetup::apply(app);
 
     TerminationWatcher termination;
     ProgramWindows windows;

@@ -24,8 +24,9 @@ public:
 private:
     void wireAddressBook();
 
-    std::unique_ptr<TFormVozaziz> m_main;
+    // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<AddressBookCommands> m_addressBook;
     std::unique_ptr<TFormPoka> m_poka;
 };

@@ -4,7 +4,10 @@
 
 #include <QDir>
 #include <QFont>
-#include <QPlainTextEdit>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -20,7 +23,10 @@ TFormPoka::TFormPoka(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     pal.setColor(QPalette::Base, QColor(0xF4, 0xF9, 0xFE));
     setPalette(pal);
 
-    m_memo = new QPlainTextEdit(this);
+    // A rich-text box: a plain-text one lays out every line from the left whatever the
+    // alignment asked for.
+    m_memo = new QTextEdit(this);
+    m_memo->setAcceptRichText(false);
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setReadOnly(true);
     m_memo->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -33,7 +39,7 @@ TFormPoka::TFormPoka(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint 
     font.setPixelSize(16);
     font.setBold(true);
     m_memo->setFont(font);
-    m_memo->setPlainText(QStringLiteral("\nДосвидания! \nЖелаем удачи!"));
+    setText(QStringLiteral("\nДосвидания! \nЖелаем удачи!"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -50,7 +56,22 @@ void TFormPoka::FormCreate(const QString& baseFolder)
 {
     QString text;
     if (readTextFile(baseFolder + QStringLiteral("/db/poka.txt"), &text))
-        m_memo->setPlainText(text);
+        setText(text);
+}
+
+void TFormPoka::setText(const QString& text)
+{
+    m_memo->setPlainText(text);
+    QTextCursor cursor(m_memo->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(format);
+}
+
+Qt::Alignment TFormPoka::lineAlignment(int line) const
+{
+    return m_memo->document()->findBlockByNumber(line).blockFormat().alignment();
 }
 
 QString TFormPoka::text() const
@@ -61,11 +82,9 @@ QString TFormPoka::text() const
 void TFormPoka::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Centre every line: the box is a read-only memo with centred text.
-    QTextCursor cursor(m_memo->document());
-    cursor.select(QTextCursor::Document);
-    QTextBlockFormat format;
-    format.setAlignment(Qt::AlignHCenter);
-    cursor.mergeBlockFormat(format);
+    // The box shows while the main window is already hidden, so it centres itself on the
+    // screen rather than on a parent.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     m_timer->start();
 }

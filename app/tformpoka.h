@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+class QTextEdit;
 class QTimer;
 
 // The farewell box: no frame, shown modally for two seconds while the program ends.
@@ -17,12 +17,15 @@ public:
     void FormCreate(const QString& baseFolder);
 
     QString text() const;
+    void setText(const QString& text);
+    // How a line of the text is aligned (every line is centred).
+    Qt::Alignment lineAlignment(int line) const;
     QTimer* Timer1() const { return m_timer; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QPlainTextEdit* m_memo;
+    QTextEdit* m_memo;
     QTimer* m_timer;
 };

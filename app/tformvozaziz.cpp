@@ -18,12 +18,15 @@
 #include "recipients/printmarks.h"
 #include "recipients/sortorder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,6 +42,8 @@ namespace {
 // Fixed column widths of the header grid; the note column takes the rest less 837.
 constexpr int kColumnWidths[] = {97, 0, 0, 0, 300, 75, 250, 85};
 constexpr int kNoteColumnReserve = 837;
+// Room beside the longest group name in the drop-down list: item margins and a scroll bar.
+constexpr int kGroupListPadding = 32;
 
 } // namespace
 
@@ -104,8 +109,10 @@ TFormVozaziz::TFormVozaziz(QWidget* parent) : QMainWindow(parent)
     connect(m_panelGrid, &RecordPanelGrid::markClicked, this, &TFormVozaziz::markClicked);
     connect(m_panelGrid, &RecordPanelGrid::dataDoubleClicked, this,
             &TFormVozaziz::DBCtrlGrid1DblClick);
-    for (QWidget* list :
-         {static_cast<QWidget*>(m_headerGrid), static_cast<QWidget*>(m_panelGrid)}) {
+    // The header grid's title row is a widget of its own and needs the menu as well.
+    for (QWidget* list : {static_cast<QWidget*>(m_headerGrid),
+                          static_cast<QWidget*>(m_headerGrid->horizontalHeader()),
+                          static_cast<QWidget*>(m_panelGrid)}) {
         list->setContextMenuPolicy(Qt::CustomContextMenu);
         list->addActions(m_menus->PopupMenu1->actions());
         connect(list, &QWidget::customContextMenuRequested, this,
@@ -420,6 +427,13 @@ void TFormVozaziz::FormShow()
         box->addItems(groups);
         box->model()->sort(0);
         box->setCurrentIndex(-1);
+        // The box keeps its narrow place in the search row; its list opens wide enough to
+        // show the longest name whole.
+        const QFontMetrics metrics(box->view()->font());
+        int widest = box->width();
+        for (const QString& group : std::as_const(groups))
+            widest = std::max(widest, metrics.horizontalAdvance(group) + kGroupListPadding);
+        box->view()->setMinimumWidth(widest);
     });
     // Step 2: ask for the sender's own data when it is incomplete.
     if (listed && m_senderPrompt)

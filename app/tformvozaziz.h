@@ -102,6 +102,8 @@ public Q_SLOTS:
     void clearindex();
     void sortBy(int column, bool descending);
     void FormResize();
+    // The first showing's steps: the group list, then the prompt for the sender's data.
+    void FormShow();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -115,7 +117,6 @@ private:
     void markClicked(int row, int mark);
     void popupAt(QMenu* menu, const QToolButton* button);
     void showContextMenu(QWidget* widget, const QPoint& pos);
-    void FormShow();
     void FormCloseQuery();
     void FormClose();
     void registerFonts();

@@ -45,7 +45,8 @@ ToolPanel::ToolPanel(QWidget* parent) : QWidget(parent)
     m_gruppa = new QComboBox(m_searchRow);
     m_gruppa->setObjectName(QStringLiteral("sComboBoxGruppa"));
     m_gruppa->setEditable(true);
-    m_gruppa->setInsertPolicy(QComboBox::InsertAlphabetically);
+    // What is typed is a search text, never a new group.
+    m_gruppa->setInsertPolicy(QComboBox::NoInsert);
     // No inline completion: the box searches by substring, and completing "клиент" to
     // "Клиенты" would hide "Постоянные клиенты".
     m_gruppa->setCompleter(nullptr);

@@ -72,7 +72,12 @@ void TDM::DataModuleCreate(const QString& baseFolder)
     };
     const QList<Step> steps = {
         {m_user, "user.db", {}},
-        {m_klient, "Klient.DB", [](Cursor* c) { c->setIndexName(QStringLiteral("Name1")); }},
+        // The list opens at its top: the first row in name order, not the first stored.
+        {m_klient, "Klient.DB",
+         [](Cursor* c) {
+             c->setIndexName(QStringLiteral("Name1"));
+             c->first();
+         }},
         {m_userName, "user.db", {}},
         {m_kateg, "Kateg.db", [](Cursor* c) { c->setIndexFieldNames(QStringLiteral("Name")); }},
         {m_myData, "MyData.DB", {}},

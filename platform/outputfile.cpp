@@ -1,7 +1,10 @@
 #include "platform/outputfile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <sys/stat.h>
 
 bool OutputFile::checkTarget(const QString& fileName, QString* error)
 {
@@ -21,11 +24,13 @@ bool OutputFile::checkTarget(const QString& fileName, QString* error)
         return fail(QStringLiteral("Файл «%1» является символической ссылкой; запись в него "
                                    "отменена.")
                         .arg(shown));
-    if (!info.exists())
-        return true;
-    if (info.isDir())
+    // Asked of the system itself: Qt counts a device node as a file.
+    struct stat status;
+    if (::lstat(QFile::encodeName(fileName).constData(), &status) != 0)
+        return true; // nothing there yet
+    if (S_ISDIR(status.st_mode))
         return fail(QStringLiteral("«%1» является папкой; укажите имя файла.").arg(shown));
-    if (!info.isFile())
+    if (!S_ISREG(status.st_mode))
         return fail(QStringLiteral("«%1» не является обычным файлом (устройство, канал или "
                                    "сокет); запись в него отменена.")
                         .arg(shown));

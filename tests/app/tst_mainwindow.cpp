@@ -9,14 +9,18 @@
 #include "recipients/printmarks.h"
 #include "tests/app/mainwindowfixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+
+#include <stdexcept>
 
 namespace {
 
@@ -194,6 +198,8 @@ private Q_SLOTS:
             QVERIFY(a->isEnabled());
         map->action(QStringLiteral("N35"))->trigger();
         QCOMPARE(edits, 0); // no recipient yet
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 map->wire(QStringLiteral("N35Clik"), [] {}));
 
         addPeople();
         RecordPanelGrid* grid = w->DBCtrlGrid1();
@@ -206,6 +212,37 @@ private Q_SLOTS:
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
                            grid->panelRect(1).topLeft() + QPoint(100, 20));
         QCOMPARE(edits, 1);
+    }
+
+    void headerGrid_rightClickOpensTheContextMenu()
+    {
+        addPeople();
+        QHeaderView* titles = w->sDBGrid1()->horizontalHeader();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5),
+                                titles->viewport()->mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(titles->viewport(), &event);
+        QVERIFY(w->menus().PopupMenu1->isVisible());
+        w->menus().PopupMenu1->hide();
+    }
+
+    // Enter in the group box searches; it must not add the typed text as a group. The list
+    // opens as wide as its longest name while the box keeps its place.
+    void groupBox_enterAddsNoGroup_listShowsLongNamesWhole()
+    {
+        f->dm()->Kateg()->insert();
+        f->dm()->Kateg()->setValue(QStringLiteral("Name"), QStringLiteral("Постоянные клиенты"));
+        f->dm()->Kateg()->post();
+        w->FormShow(); // the group list as the first showing fills it
+        QComboBox* box = w->sComboBoxGruppa();
+        QCOMPARE(box->count(), 1);
+        clickPicture(w, "sBitBtn10");
+        typeText(box->lineEdit(), QStringLiteral("Друзья"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->width(), 86);
+        const int needed = QFontMetrics(box->view()->font())
+                               .horizontalAdvance(QStringLiteral("Постоянные клиенты"));
+        QVERIFY(box->view()->minimumWidth() > needed);
     }
 
     // ---- search -----------------------------------------------------------------------

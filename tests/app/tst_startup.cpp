@@ -1,16 +1,25 @@
+#include "app/applicationsetup.h"
 #include "app/programwindows.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "tests/support/modaldriver.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -68,6 +77,35 @@ private Q_SLOTS:
         QVERIFY(windows.DM()->info()->isOpen());
     }
 
+    // The footer label is 169 x 43 pixels: the installed text must show whole in it.
+    void installedInfoText_fitsTheFooterLabel()
+    {
+        QFile source(QStringLiteral(INSTALLED_INFO_TXT));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        writeFile(m_install->databaseFolder() + "/info.txt", source.readAll());
+        QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(PLAY_BOLD_TTF)) >= 0);
+        ProgramWindows windows;
+        const QLabel* label = windows.FormVozaziz()->sLabelInfo();
+        QVERIFY(!label->text().isEmpty());
+        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Play"));
+        const QRect needed = label->fontMetrics().boundingRect(
+            QRect(0, 0, 169, 1000), Qt::AlignCenter | Qt::TextWordWrap, label->text());
+        QVERIFY2(needed.height() <= 43, qPrintable(QString::number(needed.height())));
+        for (const QString& line : label->text().split(u'\n'))
+            QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= 169, qPrintable(line));
+    }
+
+    void standardButtons_speakRussian()
+    {
+        ApplicationSetup::apply(*QCoreApplication::instance());
+        QDialogButtonBox box(QDialogButtonBox::Yes | QDialogButtonBox::No |
+                             QDialogButtonBox::Cancel);
+        QCOMPARE(box.button(QDialogButtonBox::Yes)->text().remove(u'&'), QStringLiteral("Да"));
+        QCOMPARE(box.button(QDialogButtonBox::No)->text().remove(u'&'), QStringLiteral("Нет"));
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
+                 QStringLiteral("Отмена"));
+    }
+
     void missingTexts_keepDefaults()
     {
         ProgramWindows windows;
@@ -91,6 +129,20 @@ private Q_SLOTS:
         QCOMPARE(box->itemText(0), QStringLiteral("Банки"));
         QCOMPARE(box->itemText(2), QStringLiteral("Поставщики"));
         QVERIFY(prompter.shown().isEmpty());
+    }
+
+    void start_currentRecipientIsTheFirstByName()
+    {
+        {
+            TDM dm;
+            dm.DataModuleCreate(m_install->baseFolder());
+            for (const char* name : {"Яковлев", "Петров", "Андреев"})
+                addRow(dm.Klient(), QString::fromUtf8(name));
+        }
+        ScriptedPrompter prompter;
+        ProgramWindows windows;
+        QCOMPARE(windows.DM()->Klient()->recNo(), 0);
+        QCOMPARE(windows.DM()->Klient()->text(QStringLiteral("Name")), QStringLiteral("Андреев"));
     }
 
     void firstShow_withoutSender_asksForOne()
@@ -133,11 +185,28 @@ private Q_SLOTS:
         dm->Klient()->setFiltered(true);
         TFormVozaziz* main = windows.FormVozaziz();
         main->show();
-        QElapsedTimer timer;
-        timer.start();
+        // The box is looked at while it shows; then its own timer ends it, sooner than in
+        // the program so that the test does not sit through two seconds.
+        TFormPoka* poka = windows.FormPoka();
+        bool shownAlone = false;
+        QPoint offCentre;
+        Qt::Alignment alignment;
+        ModalDriver driver;
+        driver.onNextModal([&](QDialog*) {
+            shownAlone = poka->isVisible() && !main->isVisible() && poka->Timer1()->isActive() &&
+                         poka->Timer1()->interval() == 2000;
+            offCentre = poka->geometry().center() -
+                        QGuiApplication::primaryScreen()->availableGeometry().center();
+            alignment = poka->lineAlignment(1);
+            poka->Timer1()->start(0);
+        });
+        QSignalSpy accepted(poka, &QDialog::accepted);
         QVERIFY(main->close());
-        QVERIFY(timer.elapsed() >= 1900); // the farewell box stayed for its two seconds
-        QVERIFY(!main->isVisible());
+        QVERIFY(shownAlone);
+        QVERIFY2(offCentre.manhattanLength() <= 1,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        QCOMPARE(alignment, Qt::AlignHCenter);
+        QCOMPARE(accepted.size(), 1); // ended by its timer, not closed by the driver
         QVERIFY(!windows.FormPoka()->isVisible());
 
         TDM fresh;

@@ -9,6 +9,9 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace {
 
 struct BatchResult
@@ -91,6 +94,8 @@ private Q_SLOTS:
     void c5ToPdf_textWhereTheLayoutPutsIt();
     void failures_data();
     void failures();
+    void specialOutputs_areRefused_data();
+    void specialOutputs_areRefused();
     void helpListsTheOptions();
 };
 
@@ -248,6 +253,64 @@ void TestEnvelopeBatch::failures()
     const QStringList leftovers =
         QDir(QFileInfo(output).absolutePath()).entryList({QStringLiteral("out.pdf*")});
     QVERIFY2(leftovers.isEmpty(), qPrintable(leftovers.join(u',')));
+}
+
+void TestEnvelopeBatch::specialOutputs_areRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << QStringLiteral("fifo");
+    QTest::newRow("symbolic link") << QStringLiteral("symlink");
+    QTest::newRow("device") << QStringLiteral("device");
+    QTest::newRow("folder") << QStringLiteral("folder");
+    QTest::newRow("standard output") << QStringLiteral("-");
+}
+
+// A script naming a device, a pipe or a link as the output must not have it replaced by the
+// PDF; "-" is no file name either.
+void TestEnvelopeBatch::specialOutputs_areRefused()
+{
+    QFETCH(QString, kind);
+    EnvelopeFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.addSender(QStringLiteral("Ромашка"), true);
+    fixture.addRecipient(QStringLiteral("Иванову"), QStringLiteral("101000"),
+                         QStringLiteral("Москва"), QStringLiteral("True"));
+    fixture.close();
+    const QDir base(fixture.baseFolder());
+    const QString kept = base.filePath(QStringLiteral("kept.txt"));
+    QFile keptFile(kept);
+    QVERIFY(keptFile.open(QIODevice::WriteOnly));
+    keptFile.write("kept");
+    keptFile.close();
+
+    QString output = base.filePath(QStringLiteral("out.pdf"));
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    else if (kind == u"symlink")
+        QVERIFY(QFile::link(kept, output));
+    else if (kind == u"device") {
+        // A node of our own, never /dev/null itself: a fault would replace it.
+        if (::mknod(QFile::encodeName(output).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("Making a device node needs root");
+    } else if (kind == u"folder")
+        QVERIFY(base.mkdir(QStringLiteral("out.pdf")));
+    else
+        output = kind;
+    const QFileInfo before(output);
+
+    const BatchResult result =
+        runBatch(fixture.baseFolder(), {QStringLiteral("--export-envelopes"), QStringLiteral("C5"),
+                                        QStringLiteral("--output"), output});
+    QCOMPARE(result.code, int(EnvelopeBatchExport::Failed));
+    QCOMPARE(result.err.count(u'\n'), 1);
+    const QFileInfo after(output);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    QVERIFY(keptFile.open(QIODevice::ReadOnly));
+    QCOMPARE(keptFile.readAll(), QByteArray("kept"));
+    QVERIFY(!base.exists(QStringLiteral("-")));
+    QCOMPARE(base.entryList({QStringLiteral("out.pdf?*")}), QStringList());
 }
 
 void TestEnvelopeBatch::helpListsTheOptions()

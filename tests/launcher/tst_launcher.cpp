@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,22 @@ StartRun runStart(const QString& folder, const QProcessEnvironment& env = {})
     run.exitCode = start.exitCode();
     run.output = start.readAllStandardOutput() + start.readAllStandardError();
     return run;
+}
+
+// Processes whose command line names something inside the folder.
+QList<qint64> processesMentioning(const QString& folder)
+{
+    QList<qint64> found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (numeric && pid != getpid() && cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().contains(QFile::encodeName(folder)))
+            found << pid;
+    }
+    return found;
 }
 
 } // namespace
@@ -127,7 +145,8 @@ void TestLauncher::withoutProgram_endsSilently()
     if (systemFolder)
         QVERIFY(QDir(tmp.path()).mkdir(QStringLiteral("system")));
     const QString marker = tmp.filePath(QStringLiteral("ran"));
-    const QString body = QStringLiteral("touch %1\n").arg(shellQuoted(marker));
+    // A program started by mistake stays alive for a while, so it can be found running.
+    const QString body = QStringLiteral("touch %1\nsleep 30\n").arg(shellQuoted(marker));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (program == u"not executable") {
@@ -147,7 +166,12 @@ void TestLauncher::withoutProgram_endsSilently()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.output, QByteArray());
-    QTest::qWait(500); // a wrongly started program would have touched the marker by now
+    // Start returns only after its spawn has run the program, so a wrongly started one is
+    // already running (or has touched the marker) by now.
+    const QList<qint64> strays = processesMentioning(tmp.path());
+    for (qint64 pid : strays)
+        ::kill(pid_t(pid), SIGKILL);
+    QVERIFY(strays.isEmpty());
     QVERIFY(!QFile::exists(marker));
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+
+class QCoreApplication;
+
+// What every run of the windowed program sets on its application object before the first
+// window: its name, and Qt's own Russian texts for the standard buttons and dialogs (the
+// interface is Russian whatever the desktop's language).
+namespace ApplicationSetup {
+
+void apply(QCoreApplication& app);
+
+} // namespace ApplicationSetup
