@@ -5,7 +5,8 @@ MODE: starttls  - offers STARTTLS, requires it before AUTH; accepts user "feedba
                   with password "s3cret"
       plain     - no TLS at all; would accept any login
       refuse    - offers STARTTLS but refuses every login
-Every message received is written to OUTDIR as JSON: envelope, decoded headers, body.
+Every message received is written to OUTDIR as JSON: envelope, decoded headers, body;
+every login attempt is noted in OUTDIR/auth-attempt.txt.
 Prints "READY" once it listens.
 """
 import asyncio
@@ -47,7 +48,7 @@ class Store:
             "subject": header_text(message["Subject"]),
             "charset": charset,
             "body": payload.decode(charset or "ascii"),
-            "login": session.auth_data.login.decode() if session.auth_data else None,
+            "login": session.auth_data.login.decode() if session.authenticated else None,
             "tls": session.ssl is not None,
         }
         self.count += 1
@@ -58,12 +59,15 @@ class Store:
         return "250 OK"
 
 
-def authenticator(accept):
+def authenticator(accept, folder):
     def check(server, session, envelope, mechanism, auth_data):
+        # Every login attempt is recorded, so a test can tell credentials never came.
+        with open(os.path.join(folder, "auth-attempt.txt"), "a", encoding="utf-8") as out:
+            out.write("tls=%s\n" % (session.ssl is not None))
         if not accept or not isinstance(auth_data, LoginPassword):
             return AuthResult(success=False, handled=False)
         ok = auth_data.login == b"feedback" and auth_data.password == b"s3cret"
-        return AuthResult(success=ok, handled=False)
+        return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
     return check
 
 
@@ -76,9 +80,9 @@ def main():
     kwargs = dict(hostname="127.0.0.1", port=port, ready_timeout=10)
     if tls is not None:
         kwargs.update(tls_context=tls, require_starttls=True,
-                      authenticator=authenticator(mode == "starttls"), auth_required=True)
+                      authenticator=authenticator(mode == "starttls", folder), auth_required=True)
     else:
-        kwargs.update(authenticator=authenticator(True), auth_require_tls=False)
+        kwargs.update(authenticator=authenticator(True, folder), auth_require_tls=False)
     controller = Controller(Store(folder), **kwargs)
     controller.start()
     print("READY", flush=True)

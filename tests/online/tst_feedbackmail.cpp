@@ -202,6 +202,9 @@ void FeedbackMailTest::sentMail()
     QCOMPARE(mail.size(), 1);
     const QJsonObject m = mail.first();
     QVERIFY(m.value(QStringLiteral("tls")).toBool());
+    QFile logins(QDir(m_inbox.path()).filePath(QStringLiteral("auth-attempt.txt")));
+    QVERIFY(logins.open(QIODevice::ReadOnly));
+    QCOMPARE(logins.readAll(), QByteArray("tls=True\n"));
     QCOMPARE(m.value(QStringLiteral("login")).toString(), QStringLiteral("feedback"));
     QCOMPARE(m.value(QStringLiteral("mail_from")).toString(), QStringLiteral("support@example.ru"));
     QCOMPARE(m.value(QStringLiteral("rcpt_tos")).toVariant().toStringList(),
@@ -239,8 +242,8 @@ void FeedbackMailTest::notSent()
 {
     QFETCH(QString, server);
     QFETCH(bool, trusted);
-    const int port =
-        server.isEmpty() ? ServerProcess::freePort() : property(server.toLatin1()).toInt();
+    const int port = server.isEmpty() ? ServerProcess::freePort()
+                                      : property(server.toLatin1().constData()).toInt();
     MailFixture f(port, trusted ? m_certificates.caFile() : QString());
     f.type(QStringLiteral("Иван"), QStringLiteral("ivan@example.ru"), QStringLiteral("Текст"));
     QVERIFY(f.send());
@@ -249,6 +252,10 @@ void FeedbackMailTest::notSent()
     QVERIFY(!f.form->isVisible());
     QVERIFY(receivedMail(m_inbox.path()).isEmpty());
     QVERIFY(receivedMail(m_plainInbox.path()).isEmpty());
+    // Without TLS the credentials never leave the program.
+    if (server == QLatin1String("plainPort"))
+        QVERIFY(
+            !QFile::exists(QDir(m_plainInbox.path()).filePath(QStringLiteral("auth-attempt.txt"))));
     f.form->show();
     QCOMPARE(f.form->findChild<QPlainTextEdit*>(QStringLiteral("sMemo1"))->toPlainText(),
              QStringLiteral("Текст"));
