@@ -5,8 +5,10 @@
 #include "data/schema.h"
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
+#include "online/filefetcher.h"
 #include "online/infofeed.h"
 #include "online/onlineservices.h"
+#include "online/tlstrust.h"
 #include "tests/online/serverprocess.h"
 #include "tests/online/testarchive.h"
 #include "tests/online/testcertificates.h"
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void downloadDay_failure_changesNothing_data();
     void downloadDay_failure_changesNothing();
     void feedTick_runsOnce();
+    void fetch_beyondSizeLimit_writesNothing();
 
 private:
     QString url(const QString& folder) const
@@ -157,7 +160,9 @@ void InfoFeedTest::initTestCase()
         }
         info.close();
     }
-    m_goodEntries = {{"info.txt", kNewText.toUtf8()},
+    // The vendor writes info.txt on a Russian Windows system: Windows-1251, no mark.
+    QStringEncoder cp1251("windows-1251");
+    m_goodEntries = {{"info.txt", cp1251.encode(kNewText)},
                      {"id.DB", readAll(tables.filePath(QStringLiteral("id.DB")))},
                      {"info.DB", readAll(tables.filePath(QStringLiteral("info.DB")))}};
     publish(QStringLiteral("prmfile"), m_goodEntries);
@@ -329,6 +334,32 @@ void InfoFeedTest::feedTick_runsOnce()
     QVERIFY(f.prompter.shown().isEmpty());
     QCOMPARE(f.main()->sLabelInfo()->text(), kNewText);
     QVERIFY(!f.main()->Timer1()->isActive());
+}
+
+void InfoFeedTest::fetch_beyondSizeLimit_writesNothing()
+{
+    QTemporaryDir dir;
+    QString error;
+    const TlsTrust trust = TlsTrust::load(m_certificates.caFile(), &error);
+    QVERIFY(trust.isValid());
+    FileFetcher fetcher;
+    fetcher.setSslConfiguration(trust.configuration());
+    fetcher.setSizeLimit(100);
+    QSignalSpy finished(&fetcher, &FileFetcher::finished);
+    const QString target = dir.filePath(QStringLiteral("info.zip"));
+    QVERIFY(fetcher.GetInetFile(QUrl(url(QStringLiteral("prmfile/info.zip"))), target));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.first().at(0).toBool(), false);
+    QVERIFY2(finished.first().at(1).toString().contains(QStringLiteral("велик")),
+             qPrintable(finished.first().at(1).toString()));
+    QVERIFY(!QFile::exists(target));
+
+    // Within the limit the same file arrives whole.
+    fetcher.setSizeLimit(FileFetcher::kDefaultLimit);
+    QVERIFY(fetcher.GetInetFile(QUrl(url(QStringLiteral("prmfile/info.zip"))), target));
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.last().at(0).toBool(), true);
+    QCOMPARE(readAll(target), readAll(m_site.filePath(QStringLiteral("prmfile/info.zip"))));
 }
 
 QTEST_MAIN(InfoFeedTest)
