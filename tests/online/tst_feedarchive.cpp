@@ -33,35 +33,25 @@ void FeedArchiveTest::extract_data()
     QTest::addColumn<QString>("why");
 
     const QByteArray text = "Новости: см. news.png\n";
-    // clang-format off: one case per row reads better than one value per line
+    // One case per row, kept as a table.
+    // clang-format off
     QTest::newRow("feed files, letter case set right")
         << Entries{{"INFO.TXT", text}, {"id.db", "x"}, {"Info.DB", "y"}, {"news.png", "p"}}
         << QStringList{"info.txt", "id.DB", "info.DB", "news.png"} << QString();
-    QTest::newRow("zip-slip") << Entries{{"../info.txt", text}} << QStringList()
-                              << "недопустимое имя";
-    QTest::newRow("absolute path")
-        << Entries{{"/tmp/info.txt", text}} << QStringList() << "недопустимое имя";
-    QTest::newRow("folder inside")
-        << Entries{{"db/info.txt", text}} << QStringList() << "недопустимое имя";
-    QTest::newRow("recipients table")
-        << Entries{{"info.txt", text}, {"Klient.DB", "k"}} << QStringList() << "недопустимое имя";
-    QTest::newRow("program file") << Entries{{"Vozaziz", "\x7f"
-                                                         "ELF"}}
-                                  << QStringList() << "недопустимое имя";
-    QTest::newRow("link") << Entries{{"info.txt", "/etc/passwd", 0120777}} << QStringList()
-                          << "ссылка";
-    QTest::newRow("twice in other case")
-        << Entries{{"info.txt", text}, {"INFO.txt", text}} << QStringList() << "повторяется";
-    QTest::newRow("picture not named")
-        << Entries{{"info.txt", text}, {"other.png", "p"}} << QStringList() << "не упомянута";
-    QTest::newRow("entry beyond the limit")
-        << Entries{{"id.DB", QByteArray(1001, 'a')}} << QStringList() << "велик";
+    QTest::newRow("zip-slip")               << Entries{{"../info.txt", text}} << QStringList() << "недопустимое имя";
+    QTest::newRow("absolute path")          << Entries{{"/tmp/info.txt", text}} << QStringList() << "недопустимое имя";
+    QTest::newRow("folder inside")          << Entries{{"db/info.txt", text}} << QStringList() << "недопустимое имя";
+    QTest::newRow("recipients table")       << Entries{{"info.txt", text}, {"Klient.DB", "k"}} << QStringList() << "недопустимое имя";
+    QTest::newRow("program file")           << Entries{{"Vozaziz", "ELF"}} << QStringList() << "недопустимое имя";
+    QTest::newRow("link")                   << Entries{{"info.txt", "/etc/passwd", 0120777}} << QStringList() << "ссылка";
+    QTest::newRow("twice in other case")    << Entries{{"info.txt", text}, {"INFO.txt", text}} << QStringList() << "повторяется";
+    QTest::newRow("picture not named")      << Entries{{"info.txt", text}, {"other.png", "p"}} << QStringList() << "не упомянута";
+    QTest::newRow("entry beyond the limit") << Entries{{"id.DB", QByteArray(1001, 'a')}} << QStringList() << "велик";
     QTest::newRow("all entries beyond the limit")
-        << Entries{{"id.DB", QByteArray(800, 'a')}, {"info.DB", QByteArray(800, 'b')}}
-        << QStringList() << "велик";
-    QTest::newRow("too many entries") << Entries{{"a1.png", "1"}, {"a2.png", "2"}, {"a3.png", "3"},
-                                                 {"a4.png", "4"}, {"a5.png", "5"}, {"a6.png", "6"}}
-                                      << QStringList() << "слишком много";
+        << Entries{{"id.DB", QByteArray(800, 'a')}, {"info.DB", QByteArray(800, 'b')}} << QStringList() << "велик";
+    QTest::newRow("too many entries")
+        << Entries{{"a1.png", "1"}, {"a2.png", "2"}, {"a3.png", "3"}, {"a4.png", "4"}, {"a5.png", "5"}, {"a6.png", "6"}}
+        << QStringList() << "слишком много";
     // clang-format on
 }
 

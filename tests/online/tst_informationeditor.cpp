@@ -99,65 +99,37 @@ void InformationEditorTest::layout_data()
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QRect>("geometry");
-    // clang-format off: one control per row
-    QTest::newRow("about box") << "about"
-                               << "" << QRect(0, 0, 315, 463);
-    QTest::newRow("about logo") << "about"
-                                << "DBImage1" << QRect(24, 7, 265, 121);
-    QTest::newRow("about firm") << "about"
-                                << "sDBMemo1" << QRect(24, 131, 265, 139);
-    QTest::newRow("about program") << "about"
-                                   << "sDBMemo2" << QRect(24, 273, 265, 139);
-    QTest::newRow("about close") << "about"
-                                 << "sBitBtn1" << QRect(139, 415, 40, 40);
-    QTest::newRow("password dialog") << "kol"
-                                     << "" << QRect(0, 0, 189, 104);
-    QTest::newRow("password box") << "kol"
-                                  << "sEdit1" << QRect(16, 36, 156, 21);
-    QTest::newRow("password yes") << "kol"
-                                  << "sButtonOk" << QRect(16, 71, 75, 25);
-    QTest::newRow("password no") << "kol"
-                                 << "sButton2" << QRect(97, 71, 75, 25);
-    QTest::newRow("editor") << "editor"
-                            << "" << QRect(0, 0, 624, 364);
-    QTest::newRow("editor logo") << "editor"
-                                 << "sDBImage1" << QRect(24, 35, 265, 121);
-    QTest::newRow("editor load logo") << "editor"
-                                      << "sBitBtn2" << QRect(144, 4, 145, 25);
-    QTest::newRow("editor program") << "editor"
-                                    << "sDBMemo1" << QRect(320, 35, 265, 121);
-    QTest::newRow("editor firm") << "editor"
-                                 << "sDBMemo2" << QRect(24, 178, 561, 102);
-    QTest::newRow("editor password") << "editor"
-                                     << "sDBEdit1" << QRect(320, 301, 153, 21);
-    QTest::newRow("editor FTP group") << "editor"
-                                      << "sGroupBox2" << QRect(319, 168, 2, 4);
-    QTest::newRow("editor close 1") << "editor"
-                                    << "sBitBtn1" << QRect(545, 293, 40, 40);
-    QTest::newRow("editor SMTP group") << "editor"
-                                       << "sGroupBox1" << QRect(150, 90, 291, 133);
-    QTest::newRow("editor mail") << "editor"
-                                 << "sDBEditEmail" << QRect(77, 21, 200, 21);
-    QTest::newRow("editor server") << "editor"
-                                   << "sDBEditServer" << QRect(77, 48, 200, 21);
-    QTest::newRow("editor login") << "editor"
-                                  << "sDBEditLogin" << QRect(77, 75, 116, 21);
-    QTest::newRow("editor smtp password") << "editor"
-                                          << "sDBEditPass" << QRect(77, 102, 116, 21);
-    QTest::newRow("editor port") << "editor"
-                                 << "sDBEditPort" << QRect(209, 102, 68, 21);
-    QTest::newRow("editor close 2") << "editor"
-                                    << "sBitBtn3" << QRect(569, 289, 40, 40);
-    QTest::newRow("feedback") << "out"
-                              << "" << QRect(0, 0, 533, 256);
-    QTest::newRow("feedback name") << "out"
-                                   << "sEditName" << QRect(132, 27, 273, 21);
-    QTest::newRow("feedback reply") << "out"
-                                    << "sEditMail" << QRect(132, 54, 273, 21);
-    QTest::newRow("feedback text") << "out"
-                                   << "sMemo1" << QRect(32, 106, 425, 113);
-    QTest::newRow("feedback send") << "out"
-                                   << "sButton1" << QRect(470, 179, 40, 40);
+    // One control per row, kept as a table.
+    // clang-format off
+    QTest::newRow("about box") << "about" << "" << QRect(0, 0, 315, 463);
+    QTest::newRow("about logo") << "about" << "DBImage1" << QRect(24, 7, 265, 121);
+    QTest::newRow("about firm") << "about" << "sDBMemo1" << QRect(24, 131, 265, 139);
+    QTest::newRow("about program") << "about" << "sDBMemo2" << QRect(24, 273, 265, 139);
+    QTest::newRow("about close") << "about" << "sBitBtn1" << QRect(139, 415, 40, 40);
+    QTest::newRow("password dialog") << "kol" << "" << QRect(0, 0, 189, 104);
+    QTest::newRow("password box") << "kol" << "sEdit1" << QRect(16, 36, 156, 21);
+    QTest::newRow("password yes") << "kol" << "sButtonOk" << QRect(16, 71, 75, 25);
+    QTest::newRow("password no") << "kol" << "sButton2" << QRect(97, 71, 75, 25);
+    QTest::newRow("editor") << "editor" << "" << QRect(0, 0, 624, 364);
+    QTest::newRow("editor logo") << "editor" << "sDBImage1" << QRect(24, 35, 265, 121);
+    QTest::newRow("editor load logo") << "editor" << "sBitBtn2" << QRect(144, 4, 145, 25);
+    QTest::newRow("editor program") << "editor" << "sDBMemo1" << QRect(320, 35, 265, 121);
+    QTest::newRow("editor firm") << "editor" << "sDBMemo2" << QRect(24, 178, 561, 102);
+    QTest::newRow("editor password") << "editor" << "sDBEdit1" << QRect(320, 301, 153, 21);
+    QTest::newRow("editor FTP group") << "editor" << "sGroupBox2" << QRect(319, 168, 2, 4);
+    QTest::newRow("editor close 1") << "editor" << "sBitBtn1" << QRect(545, 293, 40, 40);
+    QTest::newRow("editor SMTP group") << "editor" << "sGroupBox1" << QRect(150, 90, 291, 133);
+    QTest::newRow("editor mail") << "editor" << "sDBEditEmail" << QRect(77, 21, 200, 21);
+    QTest::newRow("editor server") << "editor" << "sDBEditServer" << QRect(77, 48, 200, 21);
+    QTest::newRow("editor login") << "editor" << "sDBEditLogin" << QRect(77, 75, 116, 21);
+    QTest::newRow("editor smtp password") << "editor" << "sDBEditPass" << QRect(77, 102, 116, 21);
+    QTest::newRow("editor port") << "editor" << "sDBEditPort" << QRect(209, 102, 68, 21);
+    QTest::newRow("editor close 2") << "editor" << "sBitBtn3" << QRect(569, 289, 40, 40);
+    QTest::newRow("feedback") << "out" << "" << QRect(0, 0, 533, 256);
+    QTest::newRow("feedback name") << "out" << "sEditName" << QRect(132, 27, 273, 21);
+    QTest::newRow("feedback reply") << "out" << "sEditMail" << QRect(132, 54, 273, 21);
+    QTest::newRow("feedback text") << "out" << "sMemo1" << QRect(32, 106, 425, 113);
+    QTest::newRow("feedback send") << "out" << "sButton1" << QRect(470, 179, 40, 40);
     // clang-format on
 }
 
