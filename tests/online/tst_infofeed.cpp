@@ -113,6 +113,7 @@ private Q_SLOTS:
     void ordinaryDay_messageTimerAlternates_data();
     void ordinaryDay_messageTimerAlternates();
     void downloadDay_withConnection_installsArchive();
+    void downloadDay_withoutConnection_reloadsTextOnly_data();
     void downloadDay_withoutConnection_reloadsTextOnly();
     void downloadDay_failure_changesNothing_data();
     void downloadDay_failure_changesNothing();
@@ -257,11 +258,19 @@ void InfoFeedTest::downloadDay_withConnection_installsArchive()
              QStringList());
 }
 
+void InfoFeedTest::downloadDay_withoutConnection_reloadsTextOnly_data()
+{
+    QTest::addColumn<int>("day");
+    QTest::newRow("14th") << 14;
+    QTest::newRow("21st") << 21;
+}
+
 void InfoFeedTest::downloadDay_withoutConnection_reloadsTextOnly()
 {
+    QFETCH(int, day);
     FeedFixture f(url(QStringLiteral("prmfile/info.zip")), m_certificates.caFile());
     QVERIFY(writeFile(f.db("info.txt"), QStringLiteral("Текст на диске").toUtf8()));
-    QVERIFY(f.tick(21, false));
+    QVERIFY(f.tick(day, false));
     QVERIFY(f.prompter.shown().isEmpty());
     QVERIFY(!QFile::exists(f.db("info.zip")));
     QCOMPARE(f.main()->sLabelInfo()->text(), QStringLiteral("Текст на диске"));
