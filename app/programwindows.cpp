@@ -5,6 +5,7 @@
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
+#include "online/onlineservices.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +23,7 @@ ProgramWindows::ProgramWindows()
 
     m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());
     wireAddressBook();
+    wireOnline();
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -42,4 +44,25 @@ void ProgramWindows::wireAddressBook()
     QObject::connect(book, &AddressBookCommands::mainCaptionChanged, m_main.get(),
                      &QWidget::setWindowTitle);
     m_main->setSenderPrompt([book] { book->promptForSenderIfIncomplete(); });
+}
+
+void ProgramWindows::wireOnline()
+{
+    TFormVozaziz* main = m_main.get();
+    FeedWindow window;
+    window.window = main;
+    window.baseFolder = main->baseFolder();
+    window.Timer1 = main->Timer1();
+    window.Timer2 = main->Timer2();
+    window.sLabelInfo = main->sLabelInfo();
+    window.footerCaption = main->footerCaption();
+    window.Memo1 = main->Memo1();
+    window.metftp = &main->metftp;
+    window.info = &main->info;
+    window.loadInfoText = [main] { return main->loadInfoText(); };
+    m_online = new OnlineServices(m_dm.get(), window, main);
+    OnlineServices* online = m_online;
+    CommandMap* commands = main->commandMap();
+    commands->wire(QStringLiteral("N4Click"), [online] { online->N4Click(); });
+    commands->wire(QStringLiteral("N39Click"), [online] { online->N39Click(); });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 class AddressBookCommands;
+class OnlineServices;
 class TDM;
 class TFormPoka;
 class TFormVozaziz;
@@ -20,13 +21,16 @@ public:
     TDM* DM() const { return m_dm.get(); }
     TFormPoka* FormPoka() const { return m_poka.get(); }
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
+    OnlineServices* online() const { return m_online; }
 
 private:
     void wireAddressBook();
+    void wireOnline();
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<AddressBookCommands> m_addressBook;
     std::unique_ptr<TFormPoka> m_poka;
+    OnlineServices* m_online = nullptr; // owned by the main window
 };

@@ -12,6 +12,12 @@ bool readTextFile(const QString& path, QString* text)
     const auto bom = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
     QString decoded = decoder.decode(bytes);
+    if (!bom && decoder.hasError()) {
+        // Not UTF-8: a text written on a Russian Windows system (the vendor's info.txt).
+        QStringDecoder ansi("windows-1251");
+        if (ansi.isValid())
+            decoded = ansi.decode(bytes);
+    }
     if (!decoded.isEmpty() && decoded.front() == QChar(0xFEFF))
         decoded.remove(0, 1);
     // One line per line of the file, whatever its line ends.

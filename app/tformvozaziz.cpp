@@ -387,11 +387,17 @@ void TFormVozaziz::FormCreate()
     envelopeChoice = EnvelopeChoice();
     info = true;
     registerFonts();
-    QString text;
-    if (readTextFile(m_baseFolder + QStringLiteral("/db/info.txt"), &text)) {
-        m_memo->setPlainText(text);
+    if (loadInfoText())
         sLabelInfo()->setText(m_memo->toPlainText());
-    }
+}
+
+bool TFormVozaziz::loadInfoText()
+{
+    QString text;
+    if (!readTextFile(m_baseFolder + QStringLiteral("/db/info.txt"), &text))
+        return false;
+    m_memo->setPlainText(text);
+    return true;
 }
 
 void TFormVozaziz::registerFonts()

@@ -46,6 +46,8 @@ public:
 
     // Creation step: base folder, initial state, fonts and the footer text. Touches no table.
     void FormCreate();
+    // Reads db/info.txt into the text buffer Memo1; false when it cannot be read.
+    bool loadInfoText();
     // Binds the list to the data module's recipients; called once it exists.
     void setDataModule(TDM* dm);
     void setFarewell(TFormPoka* farewell) { m_farewell = farewell; }

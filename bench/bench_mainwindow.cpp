@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -61,6 +62,8 @@ int main(int argc, char** argv)
     timer.start();
     ProgramWindows windows;
     TFormVozaziz* window = windows.FormVozaziz();
+    // A benchmark never reaches out to the vendor's server.
+    window->Timer1()->stop();
     RecordPanelGrid* grid = window->DBCtrlGrid1();
     PaintCounter counter;
     grid->viewport()->installEventFilter(&counter);

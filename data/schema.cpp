@@ -103,7 +103,9 @@ TableDef makeId()
     TableDef t;
     t.name = QStringLiteral("id");
     t.fileName = QStringLiteral("id.DB");
-    t.fields = {text("id", 15),
+    // The editor password is kept as a salted hash ("pbkdf2-sha256$...", about 90
+    // characters), never as typed.
+    t.fields = {text("id", 128),
                 typed("Name", FieldType::Memo),
                 typed("DatePrice", FieldType::Date),
                 text("Ftpname", 255),

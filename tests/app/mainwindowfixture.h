@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,6 +32,9 @@ public:
         m_install.addCompleteSender();
         QDir::setCurrent(m_install.baseFolder());
         m_windows = std::make_unique<ProgramWindows>();
+        // The information feed is tested against a private server (tests/online); here its
+        // timer must never reach out to the vendor's.
+        m_windows->FormVozaziz()->Timer1()->stop();
     }
     ~MainWindowFixture()
     {

@@ -74,8 +74,9 @@ private Q_SLOTS:
         QVERIFY(install.waitForFinished(120000));
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
         const QString system = prefix.path() + QStringLiteral("/system");
-        for (const char* file : {"Vozaziz", "Play-Regular.ttf", "Play-Bold.ttf", "zipcode.TTF",
-                                 "zero.bmp", "db/Klient.DB", "db/info.DB", "db/poka.txt"})
+        for (const char* file :
+             {"Vozaziz", "Play-Regular.ttf", "Play-Bold.ttf", "zipcode.TTF", "zero.bmp",
+              "marvento.ini", "db/Klient.DB", "db/info.DB", "db/poka.txt"})
             QVERIFY2(QFile::exists(system + u'/' + QLatin1String(file)), file);
 
         {

@@ -179,7 +179,7 @@ void TestTableMaker::declaredTypes_data()
     QTest::newRow("id without key") << "id.DB"
                                     << "id"
                                     << "id"
-                                    << "VARCHAR(15)" << false;
+                                    << "VARCHAR(128)" << false;
     QTest::newRow("id memo") << "id.DB"
                              << "id"
                              << "Name"
