@@ -1,4 +1,6 @@
-// 1000 C5 envelopes to PDF through the batch mode: pages per second and peak memory.
+// C5 envelopes to PDF through the batch mode, at 1 000, 10 000 and 100 000 recipients: pages
+// per second and peak memory of the whole process that writes them.
+#include "bench/sampleaddressbook.h"
 #include "envelopes/envelopebatchexport.h"
 #include "tests/envelopes/envelopefixture.h"
 
@@ -14,70 +16,81 @@
 
 namespace {
 
-// Peak resident memory of this process so far, in MB.
-double peakMegabytes()
+// The export as the program runs it, in a process of its own so that its peak memory is
+// measured alone: argv = --child BASEFOLDER OUTPUT.
+int runChild(int argc, char** argv)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    QGuiApplication app(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral(ZIPCODE_FONT_PATH));
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    QString errText;
+    QTextStream out(stdout), err(&errText);
+    const int code = EnvelopeBatchExport::run(
+        {QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes"), QStringLiteral("C5"),
+         QStringLiteral("--output"), QString::fromLocal8Bit(argv[3])},
+        out, err);
+    err.flush();
+    if (code != 0) {
+        std::fprintf(stderr, "batch failed (%d): %s\n", code, qPrintable(errText));
+        return code;
     }
-    return -1;
+    std::printf("%.1f\n", SampleAddressBook::peakResidentMiB());
+    return 0;
+}
+
+bool runOnce(int envelopes)
+{
+    EnvelopeFixture fixture;
+    if (!fixture.isValid()) {
+        std::fprintf(stderr, "fixture: %s\n", qPrintable(fixture.error()));
+        return false;
+    }
+    QImage logo(300, 150, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    logo.save(fixture.baseFolder() + QStringLiteral("/logo.bmp"));
+    fixture.addSender(QStringLiteral("ООО «Ромашка»"), true, QStringLiteral("logo.bmp"));
+    fixture.close();
+    QString error;
+    if (!SampleAddressBook::fill(fixture.databaseFolder(), envelopes, &error, true)) {
+        std::fprintf(stderr, "fill: %s\n", qPrintable(error));
+        return false;
+    }
+
+    const QString output = fixture.baseFolder() + QStringLiteral("/envelopes.pdf");
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), fixture.baseFolder(), output});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+        std::fprintf(stderr, "%s", child.readAllStandardError().constData());
+        return false;
+    }
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double peak = child.readAllStandardOutput().trimmed().toDouble();
+    std::printf("bench_envelopes: %6d C5 envelopes to PDF in %6.2f s whole-process: "
+                "%5.0f pages/s; peak memory %.1f MiB; PDF %.1f MiB\n",
+                envelopes, seconds, envelopes / seconds, peak, QFile(output).size() / 1048576.0);
+    std::fflush(stdout);
+    if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
+        QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF"));
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv);
-    constexpr int kEnvelopes = 1000;
-    QFontDatabase::addApplicationFont(QStringLiteral(ZIPCODE_FONT_PATH));
-
-    EnvelopeFixture fixture;
-    if (!fixture.isValid()) {
-        std::fprintf(stderr, "fixture: %s\n", qPrintable(fixture.error()));
-        return 1;
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    // BENCH_ENVELOPES=1000 picks one run.
+    QList<int> counts{1000, 10000, 100000};
+    if (qEnvironmentVariableIsSet("BENCH_ENVELOPES"))
+        counts = {qEnvironmentVariableIntValue("BENCH_ENVELOPES")};
+    for (int count : counts) {
+        if (!runOnce(count))
+            return 1;
     }
-    QImage logo(300, 150, QImage::Format_RGB32);
-    logo.fill(Qt::darkBlue);
-    logo.save(fixture.baseFolder() + QStringLiteral("/logo.bmp"));
-    fixture.addSender(QStringLiteral("ООО «Ромашка»"), true, QStringLiteral("logo.bmp"));
-    for (int i = 0; i < kEnvelopes; ++i) {
-        fixture.addRecipient(QStringLiteral("Получатель номер %1 Иванов Иван Иванович").arg(i),
-                             QStringLiteral("%1").arg(101000 + i),
-                             QStringLiteral("г. Москва, ул. Тверская, д. %1, кв. %2")
-                                 .arg(i % 200 + 1)
-                                 .arg(i % 97 + 1),
-                             QStringLiteral("True"),
-                             i % 2 ? QStringLiteral("True") : QStringLiteral("False"));
-    }
-    fixture.close();
-    const double peakBefore = peakMegabytes();
-
-    const QString output = fixture.baseFolder() + QStringLiteral("/envelopes.pdf");
-    QDir::setCurrent(fixture.baseFolder());
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
-    QElapsedTimer timer;
-    timer.start();
-    const int code =
-        EnvelopeBatchExport::run({QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes"),
-                                  QStringLiteral("C5"), QStringLiteral("--output"), output},
-                                 out, err);
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    err.flush();
-    if (code != 0) {
-        std::fprintf(stderr, "batch failed (%d): %s\n", code, qPrintable(errText));
-        return 1;
-    }
-    const double peak = peakMegabytes();
-    std::printf("bench_envelopes: %d C5 envelopes to PDF in %.2f s: %.0f pages/s; "
-                "peak memory %.1f MB (%.1f MB before the export); PDF %.1f MB\n",
-                kEnvelopes, seconds, kEnvelopes / seconds, peak, peakBefore,
-                QFile(output).size() / 1048576.0);
-    if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
-        QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF"));
     return 0;
 }

@@ -50,7 +50,7 @@ QString pick(QRandomGenerator& rng, const QStringList& list)
 
 namespace SampleAddressBook {
 
-bool fill(const QString& dbFolder, int count, QString* error)
+bool fill(const QString& dbFolder, int count, QString* error, bool marked)
 {
     const QString connection = QStringLiteral("sample-address-book");
     bool ok = true;
@@ -67,7 +67,7 @@ bool fill(const QString& dbFolder, int count, QString* error)
         q.prepare(QStringLiteral(
             "INSERT INTO \"Klient\" (\"Kod\",\"Name\",\"Kateg\",\"IndexPost\",\"Adres\",\"Prm\","
             "\"MetPrint\",\"MetOpis\",\"MetZakaz\",\"MetUvedomlenie\") "
-            "VALUES (?,?,?,?,?,?,'False','False','False','False')"));
+            "VALUES (?,?,?,?,?,?,?,'False','False','False')"));
         for (int i = 1; i <= count && ok; ++i) {
             QString name;
             if (rng.bounded(6) == 0)
@@ -85,6 +85,7 @@ bool fill(const QString& dbFolder, int count, QString* error)
             q.addBindValue(index);
             q.addBindValue(adres);
             q.addBindValue(pick(rng, kNotes));
+            q.addBindValue(marked ? QStringLiteral("True") : QStringLiteral("False"));
             if (!q.exec()) {
                 *error = q.lastError().text();
                 ok = false;

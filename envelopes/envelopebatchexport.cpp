@@ -4,7 +4,6 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
-#include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
 
 #include <QDir>
@@ -125,7 +124,7 @@ int exportEnvelopes(const Options& options, QTextStream& err)
         QString error;
         if (!layout.prepare(EnvelopeChoice(), baseFolder, myData.text(QStringLiteral("logofile")),
                             &error) ||
-            !ReportPainter::writePdf(layout.document(klient, myData), options.output, &error)) {
+            !layout.writePdf(klient, myData, options.output, &error)) {
             err << error << Qt::endl;
             return EnvelopeBatchExport::Failed;
         }

@@ -9,6 +9,7 @@
 #include "platform/printing/applicationprinter.h"
 #include "platform/printing/reportpreviewdialog.h"
 #include "platform/report/reportlayouter.h"
+#include "platform/report/reportpainter.h"
 
 #include <QDir>
 
@@ -171,17 +172,24 @@ bool EnvelopeLayout::prepare(const EnvelopeChoice& choice, const QString& baseFo
 
 ReportDocument EnvelopeLayout::document(ReportRowSource& recipients, ReportRowSource& sender)
 {
-    m_recipients = &recipients;
     ReportDocument result;
+    result.page = m_report.page();
+    layOut(recipients, sender,
+           [&result](DocumentPage&& page) { result.pages.append(std::move(page)); });
+    return result;
+}
+
+void EnvelopeLayout::layOut(ReportRowSource& recipients, ReportRowSource& sender,
+                            const ReportLayouter::PageSink& sink)
+{
+    m_recipients = &recipients;
     try {
-        result =
-            ReportLayouter().layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}});
+        ReportLayouter().layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}}, sink);
     } catch (...) {
         m_recipients = nullptr;
         throw;
     }
     m_recipients = nullptr;
-    return result;
 }
 
 ReportDocument EnvelopeLayout::document(Cursor& klient, Cursor& myData)
@@ -191,6 +199,18 @@ ReportDocument EnvelopeLayout::document(Cursor& klient, Cursor& myData)
     CursorRowSource recipients(klient);
     CursorRowSource sender(myData);
     return document(recipients, sender);
+}
+
+bool EnvelopeLayout::writePdf(Cursor& klient, Cursor& myData, const QString& fileName,
+                              QString* error)
+{
+    const ControlsSuspension quiet(klient, ControlsSuspension::AtEnd::KeepCursor);
+    CursorRowSource recipients(klient);
+    CursorRowSource sender(myData);
+    return ReportPainter::writePdf(
+        m_report.page(),
+        [&](const ReportPainter::PageSink& sink) { layOut(recipients, sender, sink); }, fileName,
+        error);
 }
 
 bool EnvelopeLayout::print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer,

@@ -4,6 +4,7 @@
 #include "envelopes/envelopetype.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdocument.h"
+#include "platform/report/reportlayouter.h"
 
 #include <QObject>
 
@@ -38,12 +39,18 @@ public:
     // The same over the shared cursors; the recipient cursor is left at its end.
     ReportDocument document(Cursor& klient, Cursor& myData);
 
+    // Writes the envelopes straight to a PDF file, page by page: memory does not grow with
+    // the number of recipients. The file appears only once it is complete.
+    bool writePdf(Cursor& klient, Cursor& myData, const QString& fileName, QString* error);
+
     bool print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent,
                QString* error);
     void preview(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent);
 
 private:
     void build();
+    void layOut(ReportRowSource& recipients, ReportRowSource& sender,
+                const ReportLayouter::PageSink& sink);
     QString categoryText(const QString& metZakaz) const;
 
     EnvelopeType m_type;

@@ -13,13 +13,24 @@ constexpr double kPictureDpi = 96;
 ReportDocument ReportLayouter::layout(const Report& report, const Sources& sources,
                                       const QDate& printDate)
 {
+    ReportDocument document;
+    document.page = report.page();
+    layout(
+        report, sources,
+        [&document](DocumentPage&& page) { document.pages.append(std::move(page)); }, printDate);
+    return document;
+}
+
+void ReportLayouter::layout(const Report& report, const Sources& sources, const PageSink& sink,
+                            const QDate& printDate)
+{
     m_report = &report;
     m_sources = &sources;
+    m_sink = &sink;
     m_date = printDate;
     m_fonts.clear();
-    m_document = ReportDocument();
-    m_document.page = report.page();
-    m_document.pages.append(DocumentPage());
+    m_page = DocumentPage();
+    m_pageNumber = 1;
     m_printable = report.page().printableRect();
     m_y = m_printable.top();
     m_pageEmpty = true;
@@ -36,9 +47,7 @@ ReportDocument ReportLayouter::layout(const Report& report, const Sources& sourc
     }
     addBand(report.band(ReportBand::Type::Summary));
     finishPage();
-    ReportDocument result = std::move(m_document);
-    m_document = ReportDocument();
-    return result;
+    m_sink = nullptr;
 }
 
 void ReportLayouter::addBand(const ReportBand* band)
@@ -51,10 +60,10 @@ void ReportLayouter::addBand(const ReportBand* band)
     // A band taller than a whole page still goes on a page of its own, cut at the edge.
     if (!m_pageEmpty && m_y + placed.height > bottom + 1e-6) {
         finishPage();
-        m_document.pages.append(DocumentPage());
+        ++m_pageNumber;
         m_y = m_printable.top();
     }
-    DocumentPage& page = m_document.pages.last();
+    DocumentPage& page = m_page;
     for (DrawOp& op : placed.ops) {
         op.rect.translate(m_printable.left(), m_y);
         op.pictureRect.translate(m_printable.left(), m_y);
@@ -66,16 +75,18 @@ void ReportLayouter::addBand(const ReportBand* band)
 
 void ReportLayouter::finishPage()
 {
-    const ReportBand* footer = m_report->band(ReportBand::Type::PageFooter);
-    if (!footer)
-        return;
-    PlacedBand placed = placeBand(*footer);
-    const double top = m_printable.bottom() - footer->height;
-    for (DrawOp& op : placed.ops) {
-        op.rect.translate(m_printable.left(), top);
-        op.pictureRect.translate(m_printable.left(), top);
-        m_document.pages.last().ops.append(std::move(op));
+    // The page footer goes on, then the page is handed over and the next one starts empty.
+    if (const ReportBand* footer = m_report->band(ReportBand::Type::PageFooter)) {
+        PlacedBand placed = placeBand(*footer);
+        const double top = m_printable.bottom() - footer->height;
+        for (DrawOp& op : placed.ops) {
+            op.rect.translate(m_printable.left(), top);
+            op.pictureRect.translate(m_printable.left(), top);
+            m_page.ops.append(std::move(op));
+        }
     }
+    (*m_sink)(std::move(m_page));
+    m_page = DocumentPage();
 }
 
 ReportLayouter::PlacedBand ReportLayouter::placeBand(const ReportBand& band)
@@ -131,7 +142,7 @@ QString ReportLayouter::textOf(const ReportElement& element) const
             text = QString::number(m_rowNumber);
             break;
         case ReportElement::SystemField::PageNumber:
-            text = QString::number(m_document.pages.size());
+            text = QString::number(m_pageNumber);
             break;
         }
         break;

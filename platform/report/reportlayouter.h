@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QHash>
 
+#include <functional>
+
 class Report;
 class ReportRowSource;
 struct ReportBand;
@@ -19,9 +21,15 @@ class ReportLayouter
 {
 public:
     using Sources = QHash<QString, ReportRowSource*>;
+    // Receives each page once it is complete (its page footer included).
+    using PageSink = std::function<void(DocumentPage&&)>;
 
     ReportDocument layout(const Report& report, const Sources& sources,
                           const QDate& printDate = QDate::currentDate());
+    // The same, page by page: only the page being laid out is held, so a run of any length
+    // needs the memory of one page.
+    void layout(const Report& report, const Sources& sources, const PageSink& sink,
+                const QDate& printDate = QDate::currentDate());
 
 private:
     struct PlacedBand
@@ -42,7 +50,9 @@ private:
     TextMeasure m_measure;
     QHash<const ReportElement*, QFont> m_fonts;
 
-    ReportDocument m_document;
+    const PageSink* m_sink = nullptr;
+    DocumentPage m_page;  // the page being laid out
+    int m_pageNumber = 1; // its number, from 1
     QRectF m_printable;
     double m_y = 0;          // top of the next band on the current page
     bool m_pageEmpty = true; // no band placed on the current page yet

@@ -97,7 +97,19 @@ void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, doubl
 
 bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error)
 {
-    device.setPageLayout(document.page.pageLayout());
+    return paint(
+        document.page,
+        [&document](const PageSink& sink) {
+            for (const DocumentPage& page : document.pages)
+                sink(DocumentPage(page));
+        },
+        device, error);
+}
+
+bool ReportPainter::paint(const ReportPageSetup& page, const PageProducer& produce,
+                          QPagedPaintDevice& device, QString* error)
+{
+    device.setPageLayout(page.pageLayout());
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
@@ -106,16 +118,30 @@ bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& dev
     }
     const double dotsPerMmX = device.logicalDpiX() / 25.4;
     const double dotsPerMmY = device.logicalDpiY() / 25.4;
-    for (int i = 0; i < document.pages.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    produce([&](DocumentPage&& next) {
+        if (!first)
             device.newPage();
-        paintPage(painter, document.pages[i], dotsPerMmX, dotsPerMmY);
-    }
+        first = false;
+        paintPage(painter, next, dotsPerMmX, dotsPerMmY);
+    });
     return painter.end();
 }
 
 bool ReportPainter::writePdf(const ReportDocument& document, const QString& fileName,
                              QString* error)
+{
+    return writePdf(
+        document.page,
+        [&document](const PageSink& sink) {
+            for (const DocumentPage& page : document.pages)
+                sink(DocumentPage(page));
+        },
+        fileName, error);
+}
+
+bool ReportPainter::writePdf(const ReportPageSetup& page, const PageProducer& produce,
+                             const QString& fileName, QString* error)
 {
     if (!OutputFile::checkTarget(fileName, error))
         return false;
@@ -130,7 +156,9 @@ bool ReportPainter::writePdf(const ReportDocument& document, const QString& file
         QPdfWriter writer(&file);
         writer.setCreator(QStringLiteral("Marvento"));
         writer.setResolution(1200);
-        if (!paint(document, writer, error)) {
+        // An exception from the producer unwinds through here: the unfinished file is
+        // dropped by QSaveFile, never committed.
+        if (!paint(page, produce, writer, error)) {
             file.cancelWriting();
             return false;
         }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <functional>
+
 class QPainter;
 class QPagedPaintDevice;
 class QString;
 struct DocumentPage;
 struct ReportDocument;
+struct ReportPageSetup;
 
 // Renders a laid-out document. The painter works in device pixels so that fonts keep their
 // point sizes on every device; millimetres are converted here.
@@ -15,10 +18,20 @@ public:
     static void paintPage(QPainter& painter, const DocumentPage& page, double dotsPerMmX,
                           double dotsPerMmY);
 
+    // Lays out pages and hands each one to the sink it is given, in order; pages are painted
+    // as they come, so a long run is never held whole.
+    using PageSink = std::function<void(DocumentPage&&)>;
+    using PageProducer = std::function<void(const PageSink&)>;
+
     // Sets the device's page to the document's, then paints every page. False, with a
     // message in Russian, when the device cannot be painted on.
     static bool paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error);
+    static bool paint(const ReportPageSetup& page, const PageProducer& produce,
+                      QPagedPaintDevice& device, QString* error);
 
-    // Writes the document to a PDF file; the file appears only once it is complete.
+    // Writes the document to a PDF file; the file appears only once it is complete (a
+    // failure, an exception from the producer included, leaves no file behind).
     static bool writePdf(const ReportDocument& document, const QString& fileName, QString* error);
+    static bool writePdf(const ReportPageSetup& page, const PageProducer& produce,
+                         const QString& fileName, QString* error);
 };
