@@ -3,9 +3,15 @@
 #include <memory>
 
 class AddressBookCommands;
+class ApplicationPrinter;
+class PostFormCommands;
+class PostFormPrinting;
 class TDM;
+class TFormOpis;
 class TFormPoka;
+class TFormReestr;
 class TFormVozaziz;
+class TFormZakaz;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
 // and keeps them for the whole run.
@@ -20,12 +26,25 @@ public:
     TDM* DM() const { return m_dm.get(); }
     TFormPoka* FormPoka() const { return m_poka.get(); }
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
+    ApplicationPrinter* printer() const { return m_printer.get(); }
+    TFormReestr* FormReestr() const { return m_reestr.get(); }
+    TFormZakaz* FormZakaz() const { return m_zakaz.get(); }
+    TFormOpis* FormOpis() const { return m_opis.get(); }
+    // Prints the postal forms for the list as it stands (the print run uses it too).
+    PostFormPrinting* postForms() const { return m_postForms.get(); }
 
 private:
     void wireAddressBook();
+    void wirePostForms();
 
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<AddressBookCommands> m_addressBook;
+    std::unique_ptr<ApplicationPrinter> m_printer;
+    std::unique_ptr<TFormReestr> m_reestr;
+    std::unique_ptr<TFormZakaz> m_zakaz;
+    std::unique_ptr<TFormOpis> m_opis;
+    std::unique_ptr<PostFormPrinting> m_postForms;
+    std::unique_ptr<PostFormCommands> m_postFormCommands;
     std::unique_ptr<TFormPoka> m_poka;
 };
