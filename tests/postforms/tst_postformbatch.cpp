@@ -210,6 +210,7 @@ void TestPostFormBatch::failures_data()
         << QStringLiteral("output") << QStringLiteral("nowhere") << 1;
     QTest::newRow("output is a folder")
         << QStringLiteral("folder") << QStringLiteral("out.pdf") << 1;
+    QTest::newRow("standard output") << QStringLiteral("dash") << QStringLiteral("«-»") << 1;
     QTest::newRow("closed tables") << QStringLiteral("tables") << QStringLiteral("db") << 1;
     QTest::newRow("nobody marked") << QStringLiteral("unmarked") << QStringLiteral("119") << 1;
     QTest::newRow("no sender") << QStringLiteral("nosender") << QStringLiteral("Мои данные") << 1;
@@ -236,6 +237,8 @@ void TestPostFormBatch::failures()
         output = fixture.baseFolder() + QStringLiteral("/nowhere/out.pdf");
     if (situation == QLatin1String("folder"))
         QVERIFY(QDir().mkpath(output));
+    if (situation == QLatin1String("dash"))
+        output = QStringLiteral("-");
     QStringList options{QStringLiteral("--export-form"), situation == QLatin1String("form")
                                                              ? QStringLiteral("120")
                                                              : QStringLiteral("119")};
