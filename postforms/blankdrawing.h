@@ -8,9 +8,9 @@
 
 struct ReportElement;
 
-// Turns a blank's items into report elements, drawn before the data printed
-// over them. The elements are named after the blank: "QRImage1.7", or "QRImage1.senderIndex"
-// for an item that carries a name.
+// Turns a blank's items into report elements, drawn before the data printed over them. The
+// elements are named after the blank: "QRImage1.7", or "QRImage1.senderIndex" for an item
+// that carries a name.
 class BlankDrawing
 {
 public:

@@ -44,6 +44,7 @@ class TestPostFormBatch : public QObject
 private Q_SLOTS:
     void notificationsToPdf_digitsInTheBlanksBoxes();
     void registerToPdf_rowsUnderTheHeader();
+    void inventoryToPdf_twoCopiesOnALandscapePage();
     void failures_data();
     void failures();
     void helpListsTheOptions();
@@ -196,6 +197,40 @@ void TestPostFormBatch::registerToPdf_rowsUnderTheHeader()
                                   word.mm.top() > 10 + 60.06 + 12.70);
     }
     QVERIFY(numberTwo);
+}
+
+void TestPostFormBatch::inventoryToPdf_twoCopiesOnALandscapePage()
+{
+    PostFormFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.addRecipient(QStringLiteral("Иванову"), QStringLiteral("101000"),
+                         QStringLiteral("Москва"), {QStringLiteral("MetOpis")});
+    fixture.addRecipient(QStringLiteral("Петрову"), QStringLiteral("300000"),
+                         QStringLiteral("Тула"), kZakaz);
+    fixture.close();
+    const QString pdf = fixture.baseFolder() + QStringLiteral("/opis.pdf");
+    const BatchResult result =
+        runBatch(fixture.baseFolder(), {QStringLiteral("--export-form"), QStringLiteral("107"),
+                                        QStringLiteral("--output"), pdf});
+    QVERIFY2(result.code == 0, qPrintable(result.err));
+    QList<QSizeF> pages;
+    const QList<PdfWord> words = pdfWords(pdf, &pages);
+    if (pages.isEmpty())
+        QSKIP("pdftotext is not available");
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(qAbs(pages[0].width() - 297) < 0.5 && qAbs(pages[0].height() - 210) < 0.5);
+    for (const auto& [text, top] : {std::pair{QStringLiteral("Иванову"), 5 + 49.48},
+                                    std::pair{QStringLiteral("Москва"), 5 + 55.56}}) {
+        QList<PdfWord> copies = wordsOnPage(words, text, 0);
+        QCOMPARE(copies.size(), 2);
+        std::sort(copies.begin(), copies.end(),
+                  [](const PdfWord& a, const PdfWord& b) { return a.mm.left() < b.mm.left(); });
+        QVERIFY2(qAbs(copies[0].mm.left() - (5 + 23.02)) < 1, qPrintable(text));
+        QVERIFY2(qAbs(copies[1].mm.left() - copies[0].mm.left() - 148.70) < 0.2, qPrintable(text));
+        for (const PdfWord& copy : copies)
+            QVERIFY2(qAbs(copy.mm.top() - top) < 1.5, qPrintable(text));
+    }
+    QVERIFY(wordsOnPage(words, QStringLiteral("Петрову"), 0).isEmpty());
 }
 
 void TestPostFormBatch::failures_data()
