@@ -19,8 +19,10 @@ struct PostFormElementDef
 {
     enum class Style
     {
-        BlankAtCorner, // a blank of PostFormBlanks at its own size, at the frame's corner
-        BlankCentred,  // the same, centred in the frame
+        // A blank of PostFormBlanks at its own size, drawn as vector elements named
+        // "<name>.<item>" (there is no element <name> itself).
+        BlankAtCorner, // at the frame's top-left corner
+        BlankCentred,  // centred in the frame
         Cell,          // thin black outline of fixed size
         CutLine,       // dashed line
         DateLine,      // the print date, opaque, left aligned, width follows the text
