@@ -6,6 +6,12 @@
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
 #include "online/onlineservices.h"
+#include "platform/printing/applicationprinter.h"
+#include "postforms/postformcommands.h"
+#include "postforms/postformprinting.h"
+#include "postforms/tformopis.h"
+#include "postforms/tformreestr.h"
+#include "postforms/tformzakaz.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -24,6 +30,15 @@ ProgramWindows::ProgramWindows()
     m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());
     wireAddressBook();
     wireOnline();
+
+    m_printer = std::make_unique<ApplicationPrinter>();
+    // Report windows: made once, never shown; they only carry their reports.
+    m_reestr = std::make_unique<TFormReestr>();
+    m_zakaz = std::make_unique<TFormZakaz>();
+    m_opis = std::make_unique<TFormOpis>();
+    m_postForms =
+        std::make_unique<PostFormPrinting>(*m_reestr, *m_zakaz, *m_opis, *m_dm, *m_printer);
+    wirePostForms();
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -65,4 +80,16 @@ void ProgramWindows::wireOnline()
     CommandMap* commands = main->commandMap();
     commands->wire(QStringLiteral("N4Click"), [online] { online->N4Click(); });
     commands->wire(QStringLiteral("N39Click"), [online] { online->N39Click(); });
+}
+
+void ProgramWindows::wirePostForms()
+{
+    TFormVozaziz* main = m_main.get();
+    m_postFormCommands = std::make_unique<PostFormCommands>(
+        m_dm.get(), m_postForms.get(), main, [main] { main->sBitBtnFilterClearClick(); });
+    PostFormCommands* forms = m_postFormCommands.get();
+    CommandMap* commands = main->commandMap();
+    commands->wire(QStringLiteral("N112Click"), [forms] { forms->N112Click(); });
+    commands->wire(QStringLiteral("N1Click"), [forms] { forms->N1Click(); });
+    commands->wire(QStringLiteral("N2Click"), [forms] { forms->N2Click(); });
 }

@@ -4,9 +4,15 @@
 
 class AddressBookCommands;
 class OnlineServices;
+class ApplicationPrinter;
+class PostFormCommands;
+class PostFormPrinting;
 class TDM;
+class TFormOpis;
 class TFormPoka;
+class TFormReestr;
 class TFormVozaziz;
+class TFormZakaz;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
 // and keeps them for the whole run.
@@ -22,15 +28,28 @@ public:
     TFormPoka* FormPoka() const { return m_poka.get(); }
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
     OnlineServices* online() const { return m_online; }
+    ApplicationPrinter* printer() const { return m_printer.get(); }
+    TFormReestr* FormReestr() const { return m_reestr.get(); }
+    TFormZakaz* FormZakaz() const { return m_zakaz.get(); }
+    TFormOpis* FormOpis() const { return m_opis.get(); }
+    // Prints the postal forms for the list as it stands (the print run uses it too).
+    PostFormPrinting* postForms() const { return m_postForms.get(); }
 
 private:
     void wireAddressBook();
     void wireOnline();
+    void wirePostForms();
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<AddressBookCommands> m_addressBook;
+    std::unique_ptr<ApplicationPrinter> m_printer;
+    std::unique_ptr<TFormReestr> m_reestr;
+    std::unique_ptr<TFormZakaz> m_zakaz;
+    std::unique_ptr<TFormOpis> m_opis;
+    std::unique_ptr<PostFormPrinting> m_postForms;
+    std::unique_ptr<PostFormCommands> m_postFormCommands;
     std::unique_ptr<TFormPoka> m_poka;
     OnlineServices* m_online = nullptr; // owned by the main window
 };

@@ -4,7 +4,7 @@
 
 #include "data/cursor.h"
 #include "envelopes/categoryline.h"
-#include "envelopes/cursorrowsource.h"
+#include "recipients/cursorrowsource.h"
 #include "envelopes/envelopegeometry.h"
 #include "platform/printing/applicationprinter.h"
 #include "platform/printing/reportpreviewdialog.h"

@@ -1,4 +1,4 @@
-#include "envelopes/cursorrowsource.h"
+#include "recipients/cursorrowsource.h"
 
 #include "data/cursor.h"
 
