@@ -5,6 +5,8 @@
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
+#include "platform/report/applicationprinter.h"
+#include "templates/templateoperations.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +24,10 @@ ProgramWindows::ProgramWindows()
 
     m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());
     wireAddressBook();
+
+    m_printer = std::make_unique<ApplicationPrinter>();
+    m_templates = std::make_unique<TemplateOperations>(*m_dm, *m_printer, folder);
+    wireTemplates();
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -42,4 +48,13 @@ void ProgramWindows::wireAddressBook()
     QObject::connect(book, &AddressBookCommands::mainCaptionChanged, m_main.get(),
                      &QWidget::setWindowTitle);
     m_main->setSenderPrompt([book] { book->promptForSenderIfIncomplete(); });
+}
+
+void ProgramWindows::wireTemplates()
+{
+    TemplateOperations* templates = m_templates.get();
+    QWidget* window = m_main.get();
+    // "Дизайнер конвертов" and toolbar picture 5: the first template of the base folder.
+    m_main->commandMap()->wire(QStringLiteral("N8Click"),
+                               [templates, window] { templates->designFirst(window); });
 }

@@ -3,9 +3,11 @@
 #include <memory>
 
 class AddressBookCommands;
+class ApplicationPrinter;
 class TDM;
 class TFormPoka;
 class TFormVozaziz;
+class TemplateOperations;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
 // and keeps them for the whole run.
@@ -20,12 +22,17 @@ public:
     TDM* DM() const { return m_dm.get(); }
     TFormPoka* FormPoka() const { return m_poka.get(); }
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
+    ApplicationPrinter* printer() const { return m_printer.get(); }
+    TemplateOperations* templates() const { return m_templates.get(); }
 
 private:
     void wireAddressBook();
+    void wireTemplates();
 
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<AddressBookCommands> m_addressBook;
+    std::unique_ptr<ApplicationPrinter> m_printer;
+    std::unique_ptr<TemplateOperations> m_templates;
     std::unique_ptr<TFormPoka> m_poka;
 };

@@ -13,8 +13,7 @@ public:
         : QUndoCommand(text), m_document(document), m_before(std::move(before)),
           m_after(std::move(after)), m_selectionBefore(std::move(selectionBefore)),
           m_selectionAfter(std::move(selectionAfter))
-    {
-    }
+    {}
     void redo() override { m_document->apply(m_after, m_selectionAfter); }
     void undo() override { m_document->apply(m_before, m_selectionBefore); }
 
@@ -27,8 +26,7 @@ private:
 } // namespace
 
 DesignerDocument::DesignerDocument(QObject* parent) : QObject(parent), m_undo(new QUndoStack(this))
-{
-}
+{}
 
 void DesignerDocument::reset(const ReportTemplate& content)
 {

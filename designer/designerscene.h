@@ -23,18 +23,27 @@ public:
     QRectF bandRect() const;
 
     double gridStep() const { return m_gridStep; }
-    void setGridStep(double mm) { m_gridStep = mm; update(); }
+    void setGridStep(double mm)
+    {
+        m_gridStep = mm;
+        update();
+    }
     bool snapToGrid() const { return m_snap; }
     void setSnapToGrid(bool on) { m_snap = on; }
     bool showGrid() const { return m_showGrid; }
-    void setShowGrid(bool on) { m_showGrid = on; update(); }
+    void setShowGrid(bool on)
+    {
+        m_showGrid = on;
+        update();
+    }
 
     QList<ElementItem*> elementItems() const;
     QList<int> selectedIndexes() const;
 
     // A band-relative position snapped to the grid and then to other elements' edges
     // (within 1 mm); `moving` is left out of the edges. Sets the guides shown.
-    QPointF snapPosition(const QPointF& bandPos, const QSizeF& size, const QList<ElementItem*>& moving);
+    QPointF snapPosition(const QPointF& bandPos, const QSizeF& size,
+                         const QList<ElementItem*>& moving);
     QSizeF snapSize(const QPointF& bandPos, const QSizeF& size, const QList<ElementItem*>& moving);
     void clearGuides();
     const QList<QLineF>& guides() const { return m_guides; }
@@ -52,7 +61,8 @@ private:
     double snapValue(double value) const;
     // The edge among `edges` nearest to value within the snap distance and closer than
     // *distance; false when there is none.
-    bool nearestEdge(double value, const QList<double>& edges, double* edge, double* distance) const;
+    bool nearestEdge(double value, const QList<double>& edges, double* edge,
+                     double* distance) const;
     void addGuide(double bandCoordinate, bool vertical);
     void otherEdges(const QList<ElementItem*>& moving, QList<double>* xs, QList<double>* ys) const;
 

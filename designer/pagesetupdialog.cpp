@@ -31,7 +31,8 @@ PageSetupDialog::PageSetupDialog(const ReportTemplate& report, const QStringList
     m_paper = new QComboBox(this);
     m_paper->setObjectName(QStringLiteral("paper"));
     for (const QString& name : TemplateNames::paperNames())
-        m_paper->addItem(name == QLatin1String("custom") ? QStringLiteral("Свой размер") : name, name);
+        m_paper->addItem(name == QLatin1String("custom") ? QStringLiteral("Свой размер") : name,
+                         name);
     m_orientation = new QComboBox(this);
     m_orientation->setObjectName(QStringLiteral("orientation"));
     m_orientation->addItems({QStringLiteral("Книжная"), QStringLiteral("Альбомная")});

@@ -6,8 +6,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFontComboBox>
@@ -50,8 +50,7 @@ class FocusOutFilter : public QObject
 public:
     FocusOutFilter(QObject* parent, std::function<void()> onFocusOut)
         : QObject(parent), m_onFocusOut(std::move(onFocusOut))
-    {
-    }
+    {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusOut)
@@ -118,7 +117,8 @@ PropertyPanel::PropertyPanel(const QHash<QString, QStringList>& datasets, QWidge
     names.sort();
     for (const QString& dataset : names) {
         for (const QString& field : datasets.value(dataset))
-            m_field->addItem(dataset + QLatin1Char('.') + field, FieldReference::format(dataset, field));
+            m_field->addItem(dataset + QLatin1Char('.') + field,
+                             FieldReference::format(dataset, field));
     }
     m_insertField = new QPushButton(QStringLiteral("Вставить"), fieldRow);
     m_insertField->setObjectName(QStringLiteral("insertField"));
@@ -247,7 +247,8 @@ PropertyPanel::PropertyPanel(const QHash<QString, QStringList>& datasets, QWidge
 
     m_symbology = new QComboBox(this);
     m_symbology->setObjectName(QStringLiteral("symbology"));
-    m_symbology->addItems({QStringLiteral("Code 128"), QStringLiteral("EAN-13"), QStringLiteral("QR")});
+    m_symbology->addItems(
+        {QStringLiteral("Code 128"), QStringLiteral("EAN-13"), QStringLiteral("QR")});
     m_barcodeText = new QCheckBox(QStringLiteral("текст под штрихами"), this);
     m_barcodeText->setObjectName(QStringLiteral("barcodeText"));
     connect(m_symbology, &QComboBox::currentIndexChanged, this, &PropertyPanel::edited);
@@ -300,7 +301,8 @@ void PropertyPanel::showElement(const TemplateElement* element, int count)
     m_italic->setChecked(element->font.italic);
     m_underline->setChecked(element->font.underline);
     m_color->setColor(element->color);
-    m_align->setCurrentIndex(std::max(0, m_align->findData(int(element->alignment & Qt::AlignHorizontal_Mask))));
+    m_align->setCurrentIndex(
+        std::max(0, m_align->findData(int(element->alignment & Qt::AlignHorizontal_Mask))));
     m_sizing->setCurrentIndex(int(element->sizing));
     m_wrap->setChecked(element->wrap);
     m_opaque->setChecked(element->opaque);
@@ -364,9 +366,9 @@ void PropertyPanel::loadPicture()
     QImageReader reader(fileName);
     const QImage picture = reader.read();
     if (picture.isNull()) {
-        Prompter::instance().error(this, QStringLiteral("Рисунок «%1» не загружен: %2.")
-                                             .arg(QDir::toNativeSeparators(fileName),
-                                                  reader.errorString()));
+        Prompter::instance().error(
+            this, QStringLiteral("Рисунок «%1» не загружен: %2.")
+                      .arg(QDir::toNativeSeparators(fileName), reader.errorString()));
         return;
     }
     // Embedded, so that the template carries its picture wherever it is copied.

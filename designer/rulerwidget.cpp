@@ -42,14 +42,15 @@ void RulerWidget::paintEvent(QPaintEvent*)
     const int label = pixelsPerMm >= 1.5 ? 10 : 50;
     const int length = horizontal ? width() : height();
     const int thickness = horizontal ? height() : width();
-    const QPointF first = m_view->mapToScene(horizontal ? QPoint(-viewOffset.x(), 0)
-                                                        : QPoint(0, -viewOffset.y()));
+    const QPointF first =
+        m_view->mapToScene(horizontal ? QPoint(-viewOffset.x(), 0) : QPoint(0, -viewOffset.y()));
     const QPointF last = m_view->mapToScene(horizontal ? QPoint(length, 0) : QPoint(0, length));
     const int from = int(std::floor((horizontal ? first.x() : first.y()) / minor)) * minor;
     const int to = int(std::ceil(horizontal ? last.x() : last.y()));
     for (int mm = from; mm <= to; mm += minor) {
         const int at = toWidget(mm);
-        const int tick = mm % label == 0 ? thickness : (mm % 5 == 0 ? thickness / 2 : thickness / 4);
+        const int tick =
+            mm % label == 0 ? thickness : (mm % 5 == 0 ? thickness / 2 : thickness / 4);
         if (horizontal)
             painter.drawLine(at, thickness - tick, at, thickness);
         else

@@ -110,7 +110,8 @@ TemplateDesigner::TemplateDesigner(const QHash<QString, QStringList>& datasets, 
     layout->addWidget(splitter, 1);
 
     connect(m_document, &DesignerDocument::changed, this, &TemplateDesigner::rebuild);
-    connect(m_document->undoStack(), &QUndoStack::cleanChanged, this, &TemplateDesigner::updateTitle);
+    connect(m_document->undoStack(), &QUndoStack::cleanChanged, this,
+            &TemplateDesigner::updateTitle);
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &TemplateDesigner::selectionChanged);
     connect(m_scene, &DesignerScene::geometryEdited, this, &TemplateDesigner::geometryEdited);
     connect(m_panel, &PropertyPanel::elementEdited, this, &TemplateDesigner::elementEdited);
@@ -157,7 +158,8 @@ void TemplateDesigner::buildToolBars(QVBoxLayout* layout)
     add(QStringLiteral("Копировать"), "copy", QKeySequence::Copy, [this] { copySelection(); });
     add(QStringLiteral("Вставить"), "paste", QKeySequence::Paste, [this] { paste(); });
     add(QStringLiteral("Удалить"), "delete", QKeySequence::Delete, [this] { deleteSelection(); });
-    add(QStringLiteral("На передний план"), "bringToFront", QKeySequence(), [this] { bringToFront(); });
+    add(QStringLiteral("На передний план"), "bringToFront", QKeySequence(),
+        [this] { bringToFront(); });
     add(QStringLiteral("На задний план"), "sendToBack", QKeySequence(), [this] { sendToBack(); });
     bar->addSeparator();
     add(QStringLiteral("Страница…"), "pageSetup", QKeySequence(), [this] { pageSetup(); });
@@ -170,9 +172,12 @@ void TemplateDesigner::buildToolBars(QVBoxLayout* layout)
     gridShown->setChecked(true);
     connect(gridShown, &QAction::toggled, this, [this](bool on) { m_scene->setShowGrid(on); });
     bar->addSeparator();
-    add(QStringLiteral("Мельче"), "zoomOut", QKeySequence::ZoomOut, [this] { setZoom(m_zoom / 1.25); });
-    add(QStringLiteral("100 %"), "zoom100", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setZoom(1.0); });
-    add(QStringLiteral("Крупнее"), "zoomIn", QKeySequence::ZoomIn, [this] { setZoom(m_zoom * 1.25); });
+    add(QStringLiteral("Мельче"), "zoomOut", QKeySequence::ZoomOut,
+        [this] { setZoom(m_zoom / 1.25); });
+    add(QStringLiteral("100 %"), "zoom100", QKeySequence(Qt::CTRL | Qt::Key_0),
+        [this] { setZoom(1.0); });
+    add(QStringLiteral("Крупнее"), "zoomIn", QKeySequence::ZoomIn,
+        [this] { setZoom(m_zoom * 1.25); });
     m_zoomLabel->setObjectName(QStringLiteral("zoomLabel"));
     bar->addWidget(m_zoomLabel);
     layout->addWidget(bar);
@@ -295,8 +300,8 @@ void TemplateDesigner::addElement(TemplateElement::Kind kind)
     e.kind = kind;
     e.name = newName(kind);
     // New elements go to the visible part of the band, below one another.
-    const QPointF visible = m_view->mapToScene(m_view->viewport()->rect().topLeft()) -
-                            m_scene->bandOrigin();
+    const QPointF visible =
+        m_view->mapToScene(m_view->viewport()->rect().topLeft()) - m_scene->bandOrigin();
     const double x = std::max(0.0, std::round(visible.x()) + 10);
     const double y = std::max(0.0, std::round(visible.y()) + 10) +
                      5 * (m_document->content().elements.size() % 10);
@@ -500,8 +505,8 @@ bool TemplateDesigner::maySave()
         return true;
     const QString name =
         m_fileName.isEmpty() ? QStringLiteral("новый шаблон") : QFileInfo(m_fileName).fileName();
-    if (!Prompter::instance().confirm(this, QStringLiteral("Шаблон «%1» изменён. Сохранить изменения?")
-                                                .arg(name)))
+    if (!Prompter::instance().confirm(
+            this, QStringLiteral("Шаблон «%1» изменён. Сохранить изменения?").arg(name)))
         return true;
     return save();
 }

@@ -44,6 +44,7 @@ public:
     double zoom() const { return m_zoom; }
 
     void setSaveAsChooser(SaveAsChooser chooser) { m_saveAs = std::move(chooser); }
+    SaveAsChooser saveAsChooser() const { return m_saveAs; }
 
     // The commands, also reachable through the toolbar and keys.
     void addElement(TemplateElement::Kind kind);

@@ -44,7 +44,8 @@ TemplatePreviewDialog::TemplatePreviewDialog(ApplicationPrinter& printer, Report
     add(QStringLiteral("PDF…"), "exportPdf", QKeySequence(), [this] { exportPdf(); });
     add(QStringLiteral("PNG…"), "exportPng", QKeySequence(), [this] { exportPng(); });
     bar->addSeparator();
-    add(QStringLiteral("|◀"), "firstPage", QKeySequence(Qt::Key_Home), [this] { m_preview->setCurrentPage(1); });
+    add(QStringLiteral("|◀"), "firstPage", QKeySequence(Qt::Key_Home),
+        [this] { m_preview->setCurrentPage(1); });
     add(QStringLiteral("◀"), "previousPage", QKeySequence(Qt::Key_PageUp),
         [this] { m_preview->setCurrentPage(m_preview->currentPage() - 1); });
     m_page->setObjectName(QStringLiteral("pageLabel"));
@@ -54,14 +55,17 @@ TemplatePreviewDialog::TemplatePreviewDialog(ApplicationPrinter& printer, Report
     add(QStringLiteral("▶|"), "lastPage", QKeySequence(Qt::Key_End),
         [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
     bar->addSeparator();
-    add(QStringLiteral("Мельче"), "zoomOut", QKeySequence::ZoomOut, [this] { m_preview->zoomOut(); });
+    add(QStringLiteral("Мельче"), "zoomOut", QKeySequence::ZoomOut,
+        [this] { m_preview->zoomOut(); });
     add(QStringLiteral("100 %"), "zoom100", QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
         m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
         m_preview->setZoomFactor(1.0);
     });
     add(QStringLiteral("Крупнее"), "zoomIn", QKeySequence::ZoomIn, [this] { m_preview->zoomIn(); });
-    add(QStringLiteral("По ширине"), "fitWidth", QKeySequence(), [this] { m_preview->fitToWidth(); });
-    add(QStringLiteral("Страница целиком"), "fitPage", QKeySequence(), [this] { m_preview->fitInView(); });
+    add(QStringLiteral("По ширине"), "fitWidth", QKeySequence(),
+        [this] { m_preview->fitToWidth(); });
+    add(QStringLiteral("Страница целиком"), "fitPage", QKeySequence(),
+        [this] { m_preview->fitInView(); });
     bar->addSeparator();
     add(QStringLiteral("Закрыть"), "closeAction", QKeySequence(), [this] { accept(); });
 
@@ -84,7 +88,8 @@ TemplatePreviewDialog::TemplatePreviewDialog(ApplicationPrinter& printer, Report
     layout->addWidget(m_status);
 
     m_chooser = [](QWidget* parent, const QString& filter) {
-        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить как"), QString(), filter);
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить как"), QString(),
+                                            filter);
     };
     updatePageLabel();
 }
@@ -161,11 +166,11 @@ bool TemplatePreviewDialog::writePng(const ReportDocument& document, const QStri
         const QString name =
             document.pages.size() == 1
                 ? fileName
-                : info.dir().filePath(QStringLiteral("%1-%2.%3")
-                                          .arg(info.completeBaseName())
-                                          .arg(i + 1)
-                                          .arg(info.suffix().isEmpty() ? QStringLiteral("png")
-                                                                       : info.suffix()));
+                : info.dir().filePath(
+                      QStringLiteral("%1-%2.%3")
+                          .arg(info.completeBaseName())
+                          .arg(i + 1)
+                          .arg(info.suffix().isEmpty() ? QStringLiteral("png") : info.suffix()));
         if (!OutputFile::checkTarget(name, error))
             return false;
         QImage image(pixels, QImage::Format_RGB32);

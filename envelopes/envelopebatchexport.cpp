@@ -5,6 +5,7 @@
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/report/reportpainter.h"
+#include "templates/templaterenderer.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -14,12 +15,14 @@ namespace {
 
 const QString kExport = QStringLiteral("--export-envelopes");
 const QString kOutput = QStringLiteral("--output");
+const QString kTemplate = QStringLiteral("--template");
 const QString kHelp = QStringLiteral("--help");
 
 struct Options
 {
     QString type;
     QString output;
+    QString templateName;
     bool help = false;
 };
 
@@ -40,7 +43,7 @@ bool parse(const QStringList& arguments, Options* options, QString* error)
             options->help = true;
             continue;
         }
-        if (argument != kExport && argument != kOutput) {
+        if (argument != kExport && argument != kOutput && argument != kTemplate) {
             *error = QStringLiteral("Неизвестный параметр «%1»; список параметров: --help.")
                          .arg(arguments[i]);
             return false;
@@ -52,7 +55,9 @@ bool parse(const QStringList& arguments, Options* options, QString* error)
             }
             value = arguments[++i];
         }
-        (argument == kExport ? options->type : options->output) = value;
+        (argument == kExport   ? options->type
+         : argument == kOutput ? options->output
+                               : options->templateName) = value;
     }
     return true;
 }
@@ -61,12 +66,14 @@ QString helpText()
 {
     return QStringLiteral(
         "Использование: Vozaziz --export-envelopes ТИП --output ФАЙЛ.pdf\n"
+        "               Vozaziz --export-envelopes FR --template ШАБЛОН.fr3 --output ФАЙЛ.pdf\n"
         "Запускается из папки программы (system), как это делает Start.\n"
         "Записывает в файл PDF по одному конверту на каждого получателя, отмеченного для\n"
         "конверта, с отправителем по умолчанию (иначе первым). Журнал печати не пополняется.\n"
         "\n"
         "Параметры:\n"
-        "  --export-envelopes ТИП  размер конверта: C6, DL, C5 или C4\n"
+        "  --export-envelopes ТИП  размер конверта: C6, DL, C5 или C4; FR — по шаблону\n"
+        "  --template ШАБЛОН.fr3   шаблон конверта (для FR), из папки программы\n"
         "  --output ФАЙЛ.pdf       файл, в который записываются конверты\n"
         "  --help                  показать эту справку\n"
         "\n"
@@ -94,11 +101,41 @@ bool moveToDefaultSender(Cursor& myData)
     return !myData.eof();
 }
 
+// A script that names a template means that file: a missing one is an error here.
+int exportTemplate(const QString& templatePath, Cursor& klient, Cursor& myData,
+                   const QString& output, QTextStream& err)
+{
+    ReportDocument document;
+    QString error;
+    const TemplateReader::Result result =
+        TemplateRenderer::render(templatePath, klient, myData, &document, &error);
+    if (result == TemplateReader::Result::Missing) {
+        err << QStringLiteral("Шаблон «%1» не найден.").arg(QDir::toNativeSeparators(templatePath))
+            << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
+    if (result == TemplateReader::Result::Failed ||
+        !ReportPainter::writePdf(document, output, &error)) {
+        err << error << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
+    return EnvelopeBatchExport::Success;
+}
+
 int exportEnvelopes(const Options& options, QTextStream& err)
 {
-    EnvelopeType type;
-    if (!envelopeTypeFromName(options.type, &type)) {
-        err << QStringLiteral("Неизвестный тип конверта «%1»: укажите C6, DL, C5 или C4.")
+    const bool byTemplate = options.type.compare(QStringLiteral("FR"), Qt::CaseInsensitive) == 0;
+    if (byTemplate && options.templateName.isEmpty()) {
+        err << QStringLiteral("Не указан шаблон: --template ШАБЛОН.fr3") << Qt::endl;
+        return EnvelopeBatchExport::UsageError;
+    }
+    if (!byTemplate && !options.templateName.isEmpty()) {
+        err << QStringLiteral("Шаблон указывается только для типа FR.") << Qt::endl;
+        return EnvelopeBatchExport::UsageError;
+    }
+    EnvelopeType type = EnvelopeType::C4;
+    if (!byTemplate && !envelopeTypeFromName(options.type, &type)) {
+        err << QStringLiteral("Неизвестный тип конверта «%1»: укажите C6, DL, C5, C4 или FR.")
                    .arg(options.type)
             << Qt::endl;
         return EnvelopeBatchExport::UsageError;
@@ -131,6 +168,9 @@ int exportEnvelopes(const Options& options, QTextStream& err)
             return EnvelopeBatchExport::Failed;
         }
         registerFonts(baseFolder);
+        if (byTemplate)
+            return exportTemplate(QDir(baseFolder).filePath(options.templateName), klient, myData,
+                                  options.output, err);
         EnvelopeLayout layout(type);
         EnvelopeOptions prepareOptions;
         prepareOptions.baseFolder = baseFolder;
@@ -153,7 +193,8 @@ bool EnvelopeBatchExport::requested(const QStringList& arguments)
 {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString name = arguments[i].section(QLatin1Char('='), 0, 0);
-        if (name == kExport || name == kOutput || name == kHelp || name == QStringLiteral("-h"))
+        if (name == kExport || name == kOutput || name == kTemplate || name == kHelp ||
+            name == QStringLiteral("-h"))
             return true;
     }
     return false;
@@ -181,7 +222,8 @@ int EnvelopeBatchExport::run(const QStringList& arguments, QTextStream& out, QTe
         return Success;
     }
     if (options.type.isEmpty()) {
-        err << QStringLiteral("Не указан тип конверта: --export-envelopes C6|DL|C5|C4") << Qt::endl;
+        err << QStringLiteral("Не указан тип конверта: --export-envelopes C6|DL|C5|C4|FR")
+            << Qt::endl;
         return UsageError;
     }
     return exportEnvelopes(options, err);
