@@ -12,10 +12,10 @@
 
 namespace {
 
-// Millimetres to a tenth of a micrometre: exact enough, and the file stays readable.
+// Written as the shortest text that reads back to the same value, so a round trip is exact.
 double mm(double value)
 {
-    return std::round(value * 10000.0) / 10000.0;
+    return value;
 }
 
 QString colorName(const QColor& color)
