@@ -19,6 +19,12 @@ TemplateReader::Result TemplateRenderer::render(const QString& templatePath, Cur
     if (result == TemplateReader::Result::Failed)
         return result;
     Report report;
+    if (result == TemplateReader::Result::Missing) {
+        // The engine's cleared report: a page and nothing on it, whatever the rows.
+        ReportLayouter layouter;
+        *document = layouter.layout(report, {});
+        return result;
+    }
     if (!TemplateReportBuilder::build(loaded, QFileInfo(templatePath).absolutePath(), &report,
                                       error))
         return TemplateReader::Result::Failed;
