@@ -113,7 +113,10 @@ TemplateDesigner::TemplateDesigner(const QHash<QString, QStringList>& datasets, 
     connect(m_document->undoStack(), &QUndoStack::cleanChanged, this,
             &TemplateDesigner::updateTitle);
     connect(m_scene, &QGraphicsScene::selectionChanged, this, &TemplateDesigner::selectionChanged);
-    connect(m_scene, &DesignerScene::geometryEdited, this, &TemplateDesigner::geometryEdited);
+    // Queued: the edit rebuilds the items, and the scene is still delivering the mouse
+    // release to them when it reports the edit.
+    connect(m_scene, &DesignerScene::geometryEdited, this, &TemplateDesigner::geometryEdited,
+            Qt::QueuedConnection);
     connect(m_panel, &PropertyPanel::elementEdited, this, &TemplateDesigner::elementEdited);
 
     m_saveAs = [](QWidget* parent, const QString& suggested) {
