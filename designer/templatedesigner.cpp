@@ -101,12 +101,13 @@ TemplateDesigner::TemplateDesigner(const QHash<QString, QStringList>& datasets, 
     auto* panelScroll = new QScrollArea;
     panelScroll->setWidget(m_panel);
     panelScroll->setWidgetResizable(true);
-    panelScroll->setMinimumWidth(300);
+    panelScroll->setMinimumWidth(340);
 
     auto* splitter = new QSplitter;
     splitter->addWidget(canvas);
     splitter->addWidget(panelScroll);
     splitter->setStretchFactor(0, 1);
+    splitter->setSizes({900, 340});
     layout->addWidget(splitter, 1);
 
     connect(m_document, &DesignerDocument::changed, this, &TemplateDesigner::rebuild);

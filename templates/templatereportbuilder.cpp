@@ -117,7 +117,9 @@ bool TemplateReportBuilder::build(const ReportTemplate& source, const QString& t
                 !loadPicture(e, templateFolder, &element.picture, error))
                 return false;
             element.scalePicture = e.stretch;
-            if (e.opaque)
+            // An empty picture draws nothing, opaque or not: it must not blank out what lies
+            // under its box (the C4 layout's empty picture overlaps the sender's index).
+            if (e.opaque && !element.picture.isNull())
                 band.elements.append(backgroundOf(e));
             break;
         case Kind::Barcode:

@@ -115,6 +115,8 @@ void TemplateRenderTest::c4Template_givesOnePagePerFilteredRecipient()
         // Band positions print from the printable area's corner (10 mm margins).
         QCOMPARE(framed->rect.topLeft(), QPointF(189.7, 187.9));
         QCOMPARE(page.find(QStringLiteral("SenderIndexFrame"))->kind, DrawOp::Kind::Rectangle);
+        // The empty picture draws nothing, so the sender's index under its box shows.
+        QVERIFY(!page.find(QStringLiteral("Picture")));
     }
     // The recipients cursor is back where it was.
     QCOMPARE(klient.text(QStringLiteral("Name")), current);
