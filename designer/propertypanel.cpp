@@ -296,6 +296,7 @@ void PropertyPanel::showElement(const TemplateElement* element, int count)
     m_height->setValue(element->rect.height());
     m_text->setPlainText(element->text);
     m_family->setCurrentFont(QFont(element->font.family));
+    m_shownFamily = m_family->currentFont().family();
     m_points->setValue(element->font.points);
     m_bold->setChecked(element->font.bold);
     m_italic->setChecked(element->font.italic);
@@ -327,7 +328,7 @@ void PropertyPanel::edited()
     e.rect = QRectF(m_x->value(), m_y->value(), m_width->value(), m_height->value());
     e.text = m_text->toPlainText();
     // The font box shows the nearest installed family; keep the named one unless changed.
-    if (m_family->currentFont().family() != QFont(m_element.font.family).family())
+    if (m_family->currentFont().family() != m_shownFamily)
         e.font.family = m_family->currentFont().family();
     e.font.points = m_points->value();
     e.font.bold = m_bold->isChecked();

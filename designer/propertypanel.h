@@ -29,6 +29,9 @@ public:
     // Shows the element (nullptr: nothing selected; several: `count` > 1, geometry hidden).
     void showElement(const TemplateElement* element, int count = 1);
 
+    // Takes over an edit still open in a field (typed text not yet left).
+    void commitPending() { edited(); }
+
     // Asks for a picture file; tests replace it.
     using PictureChooser = std::function<QString(QWidget* parent)>;
     void setPictureChooser(PictureChooser chooser) { m_chooser = std::move(chooser); }
@@ -46,6 +49,7 @@ private:
     TemplateElement m_element;
     bool m_hasElement = false;
     bool m_loading = false;
+    QString m_shownFamily; // what the font box showed for the element's family
     PictureChooser m_chooser;
     QFormLayout* m_form;
     QLabel* m_title;

@@ -205,6 +205,7 @@ void TemplateDesigner::open(const ReportTemplate& content, const QString& fileNa
     m_document->reset(content);
     setZoom(m_zoom);
     updateTitle();
+    m_view->setFocus(); // arrow keys move the selection from the start
 }
 
 const ReportTemplate& TemplateDesigner::content() const
@@ -488,6 +489,7 @@ bool TemplateDesigner::writeTo(const QString& fileName)
 
 bool TemplateDesigner::save()
 {
+    m_panel->commitPending();
     if (m_fileName.isEmpty() || QFileInfo(m_fileName).isDir())
         return saveAs();
     return writeTo(m_fileName);
@@ -495,6 +497,7 @@ bool TemplateDesigner::save()
 
 bool TemplateDesigner::saveAs()
 {
+    m_panel->commitPending();
     QString fileName = m_saveAs(this, m_fileName);
     if (fileName.isEmpty())
         return false;
@@ -505,6 +508,7 @@ bool TemplateDesigner::saveAs()
 
 bool TemplateDesigner::maySave()
 {
+    m_panel->commitPending();
     if (!isModified())
         return true;
     const QString name =

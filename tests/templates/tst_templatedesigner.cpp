@@ -3,6 +3,7 @@
 #include "designer/designerdocument.h"
 #include "designer/designerscene.h"
 #include "designer/elementitem.h"
+#include "designer/pagesetupdialog.h"
 #include "designer/propertypanel.h"
 #include "designer/templatedesigner.h"
 #include "designer/templatepreviewdialog.h"
@@ -12,11 +13,13 @@
 #include "templates/templatefile.h"
 #include "templates/templatelist.h"
 #include "templates/templateoperations.h"
+#include "templates/templatewriter.h"
 #include "tests/app/mainwindowfixture.h"
 #include "tests/support/scriptedprompter.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QGraphicsView>
@@ -76,6 +79,7 @@ private Q_SLOTS:
     void mouseDrag_movesSnappedToGrid();
     void undoRedo_restoresEachEditKind_data();
     void undoRedo_restoresEachEditKind();
+    void pageSetup_namedPaperTurnsWithOrientation();
     void close_withUnsavedChanges_asksAndSavesOnYes();
     void close_withUnsavedChanges_discardsOnNo();
     void saveAs_addsExtensionAndIsListed();
@@ -105,6 +109,9 @@ void TemplateDesignerTest::keysAndProperties_saveAndReloadKeepGeometry()
     size->setValue(26);
     auto* bold = designer.propertyPanel()->findChild<QCheckBox*>(QStringLiteral("bold"));
     bold->setChecked(false);
+    // Typed but not yet left: saving takes it over.
+    auto* text = designer.propertyPanel()->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+    text->setPlainText(QStringLiteral("Кому-то"));
     QVERIFY(designer.isModified());
     QVERIFY(designer.save());
     QVERIFY(!designer.isModified());
@@ -120,6 +127,7 @@ void TemplateDesignerTest::keysAndProperties_saveAndReloadKeepGeometry()
                                                                          .arg(e.rect.height())));
     QCOMPARE(e.font.points, 26.0);
     QVERIFY(!e.font.bold);
+    QCOMPARE(e.text, QStringLiteral("Кому-то"));
     // Nothing else moved.
     ReportTemplate expected = builtInC4Layout();
     expected.elements[name] = e;
@@ -209,6 +217,25 @@ void TemplateDesignerTest::undoRedo_restoresEachEditKind()
         QCOMPARE(after.elements.last().name, QStringLiteral("E0"));
     if (edit == QLatin1String("sendToBack"))
         QCOMPARE(after.elements.first().name, QStringLiteral("E2"));
+}
+
+void TemplateDesignerTest::pageSetup_namedPaperTurnsWithOrientation()
+{
+    PageSetupDialog dialog(ReportTemplate(), TemplateDatasets::names());
+    dialog.findChild<QComboBox*>(QStringLiteral("paper"))->setCurrentText(QStringLiteral("C5"));
+    dialog.findChild<QComboBox*>(QStringLiteral("orientation"))->setCurrentIndex(1);
+    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("marginLeft"))->setValue(200);
+    dialog.findChild<QDoubleSpinBox*>(QStringLiteral("bandHeight"))->setValue(140);
+    const ReportTemplate t = dialog.apply(ReportTemplate());
+    QCOMPARE(t.page.paper, QStringLiteral("C5"));
+    QVERIFY(t.page.landscape);
+    QCOMPARE(t.page.size.toSize(), QSize(229, 162));
+    // Margins that leave no room are cut back to leave 1 mm to print on.
+    QVERIFY(t.page.margins.left() + t.page.margins.right() <= 228);
+    QCOMPARE(t.bandHeight, 140.0);
+    QString error;
+    ReportTemplate back;
+    QVERIFY2(TemplateReader::read(TemplateWriter::write(t), &back, &error), qPrintable(error));
 }
 
 void TemplateDesignerTest::close_withUnsavedChanges_asksAndSavesOnYes()
