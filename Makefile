@@ -1,6 +1,6 @@
 # Set-up and everyday commands. Each target installs the Debian packages it needs.
 DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev \
-        libgl-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
+        libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
         qt6-translations-l10n libquazip1-qt6-dev libcurl4-openssl-dev python3-aiosmtpd openssl
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)

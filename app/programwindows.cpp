@@ -12,6 +12,7 @@
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
+#include "templates/templateoperations.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -39,6 +40,9 @@ ProgramWindows::ProgramWindows()
     m_postForms =
         std::make_unique<PostFormPrinting>(*m_reestr, *m_zakaz, *m_opis, *m_dm, *m_printer);
     wirePostForms();
+
+    m_templates = std::make_unique<TemplateOperations>(*m_dm, *m_printer, folder);
+    wireTemplates();
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -92,4 +96,13 @@ void ProgramWindows::wirePostForms()
     commands->wire(QStringLiteral("N112Click"), [forms] { forms->N112Click(); });
     commands->wire(QStringLiteral("N1Click"), [forms] { forms->N1Click(); });
     commands->wire(QStringLiteral("N2Click"), [forms] { forms->N2Click(); });
+}
+
+void ProgramWindows::wireTemplates()
+{
+    TemplateOperations* templates = m_templates.get();
+    QWidget* window = m_main.get();
+    // "Дизайнер конвертов" and toolbar picture 5: the first template of the base folder.
+    m_main->commandMap()->wire(QStringLiteral("N8Click"),
+                               [templates, window] { templates->designFirst(window); });
 }

@@ -13,6 +13,7 @@ class TFormPoka;
 class TFormReestr;
 class TFormVozaziz;
 class TFormZakaz;
+class TemplateOperations;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
 // and keeps them for the whole run.
@@ -34,11 +35,13 @@ public:
     TFormOpis* FormOpis() const { return m_opis.get(); }
     // Prints the postal forms for the list as it stands (the print run uses it too).
     PostFormPrinting* postForms() const { return m_postForms.get(); }
+    TemplateOperations* templates() const { return m_templates.get(); }
 
 private:
     void wireAddressBook();
     void wireOnline();
     void wirePostForms();
+    void wireTemplates();
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<TFormOpis> m_opis;
     std::unique_ptr<PostFormPrinting> m_postForms;
     std::unique_ptr<PostFormCommands> m_postFormCommands;
+    std::unique_ptr<TemplateOperations> m_templates;
     std::unique_ptr<TFormPoka> m_poka;
     OnlineServices* m_online = nullptr; // owned by the main window
 };
