@@ -33,6 +33,9 @@ public:
     QString tableName() const { return m_table; }
     qint64 maxOf(const QString& column) override;
     bool changedUnderneath() override;
+    void beginBatch() override;
+    void commitBatch() override;
+    bool inBatch() const { return m_inBatch; }
 
     QString filePath() const { return m_path; }
     QSqlDatabase database() const;
@@ -50,6 +53,7 @@ private:
     QString m_folder, m_fileName, m_table, m_path;
     QString m_connection;
     bool m_open = false;
+    bool m_inBatch = false;
     QStringList m_columns;
     QList<IndexDef> m_indexes;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;

@@ -42,4 +42,14 @@ public:
 
     // True when another writer changed the file since the last load or check.
     virtual bool changedUnderneath() = 0;
+
+    // A bulk walk's writes may share one transaction, so that it pays for one commit
+    // rather than one per row. Between beginBatch() and commitBatch() each write still
+    // succeeds or throws on its own and is seen at once through this store; the writes are
+    // committed when commitBatch() returns. If that commit fails, the store reports
+    // changedUnderneath() so that the cursor re-reads what the file really holds. Batches do
+    // not nest, and removeWithDetail() is not available inside one. A store without
+    // batching commits every write by itself.
+    virtual void beginBatch() {}
+    virtual void commitBatch() {}
 };
