@@ -1,13 +1,21 @@
 #include "app/programwindows.h"
+#include "app/startguard.h"
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
+#include "data/datafolderlock.h"
 #include "envelopes/envelopebatchexport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
 
 namespace {
+
+QString databaseFolder()
+{
+    return QDir(QDir::currentPath().trimmed()).filePath(QStringLiteral("db"));
+}
 
 // Envelopes straight to a PDF file, for scripts: no window, not even a display.
 int runBatch(int argc, char* argv[])
@@ -18,6 +26,12 @@ int runBatch(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Marvento"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Batch runs keep to the same rule as the window: one program per data folder.
+    DataFolderLock lock(databaseFolder());
+    if (lock.acquire() == DataFolderLock::Result::HeldByAnother) {
+        err << lock.refusal() << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
     return EnvelopeBatchExport::run(QCoreApplication::arguments(), out, err);
 }
 
@@ -31,6 +45,10 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvento"));
     QApplication::setApplicationDisplayName(QStringLiteral("Marvento"));
+
+    DataFolderLock lock(databaseFolder());
+    if (!lockDataFolderOrRefuse(lock, nullptr))
+        return EXIT_FAILURE;
 
     TerminationWatcher termination;
     ProgramWindows windows;

@@ -220,6 +220,30 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
     return q.lastInsertId().toLongLong();
 }
 
+qint64 SqliteTableStore::insertKeyed(const QStringList& columns, QVariantList& values,
+                                     int keyPosition)
+{
+    if (m_inBatch) {
+        values[keyPosition] = maxOf(columns.at(keyPosition)) + 1;
+        return insert(columns, values);
+    }
+    // IMMEDIATE takes the write lock before the key is read: no other writer can store the
+    // same key between the read and the insert.
+    exec(prepared(QStringLiteral("BEGIN IMMEDIATE")), QStringLiteral("не удалось начать запись"));
+    try {
+        values[keyPosition] = maxOf(columns.at(keyPosition)) + 1;
+        const qint64 rowId = insert(columns, values);
+        exec(prepared(QStringLiteral("COMMIT")), QStringLiteral("не удалось добавить запись"));
+        m_stamp = fileStamp();
+        return rowId;
+    } catch (...) {
+        QSqlQuery rollback(database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        m_stamp = fileStamp();
+        throw;
+    }
+}
+
 void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
 {
     QStringList sets;
@@ -332,6 +356,18 @@ void SqliteTableStore::commitBatch()
         m_dataVersion = -1;
         fail(QStringLiteral("не удалось сохранить записи"), detail);
     }
+    m_stamp = fileStamp();
+}
+
+void SqliteTableStore::rollbackBatch()
+{
+    if (!m_inBatch)
+        return;
+    m_inBatch = false;
+    for (auto& statement : m_statements)
+        statement.second->finish();
+    QSqlQuery rollback(database());
+    rollback.exec(QStringLiteral("ROLLBACK"));
     m_stamp = fileStamp();
 }
 

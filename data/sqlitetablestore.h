@@ -26,6 +26,7 @@ public:
 
     void loadAll(const RowSink& sink) override;
     qint64 insert(const QStringList& columns, const QVariantList& values) override;
+    qint64 insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition) override;
     void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;
     void remove(qint64 rowId) override;
     void removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
@@ -35,6 +36,7 @@ public:
     bool changedUnderneath() override;
     void beginBatch() override;
     void commitBatch() override;
+    void rollbackBatch() override;
     bool inBatch() const { return m_inBatch; }
 
     QString filePath() const { return m_path; }

@@ -4,7 +4,8 @@
 #include "data/dataerror.h"
 #include "data/tablestore.h"
 
-WriteBatch::WriteBatch(Cursor& cursor) : m_store(cursor.store())
+WriteBatch::WriteBatch(Cursor& cursor, OnFailure onFailure)
+    : m_cursor(cursor), m_store(cursor.store()), m_onFailure(onFailure)
 {
     if (!cursor.isOpen() || !m_store)
         throw DataError(
@@ -17,8 +18,14 @@ WriteBatch::~WriteBatch()
 {
     if (!m_open)
         return;
+    m_open = false;
     try {
-        m_store->commitBatch();
+        if (m_onFailure == OnFailure::AllOrNothing) {
+            m_store->rollbackBatch();
+            m_cursor.discardAndReread();
+        } else {
+            m_store->commitBatch();
+        }
     } catch (...) {
         // An error already stopping the walk is the one reported; commit() reports its own.
     }
@@ -36,5 +43,10 @@ void WriteBatch::commit()
     if (!m_open)
         return;
     m_open = false;
-    m_store->commitBatch();
+    try {
+        m_store->commitBatch();
+    } catch (const DataError&) {
+        m_cursor.discardAndReread();
+        throw;
+    }
 }
