@@ -1,16 +1,24 @@
 #include "app/applicationsetup.h"
 #include "app/programwindows.h"
+#include "app/startguard.h"
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
+#include "data/datafolderlock.h"
 #include "envelopes/envelopebatchexport.h"
 #include "platform/batchcommandline.h"
 #include "postforms/postformbatchexport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
 
 namespace {
+
+QString databaseFolder()
+{
+    return QDir(QDir::currentPath().trimmed()).filePath(QStringLiteral("db"));
+}
 
 // Envelopes or postal forms straight to a PDF file, for scripts: no window, not even a display.
 int runBatch(int argc, char* argv[])
@@ -21,6 +29,12 @@ int runBatch(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Marvento"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Batch runs keep to the same rule as the window: one program per data folder.
+    DataFolderLock lock(databaseFolder());
+    if (lock.acquire() == DataFolderLock::Result::HeldByAnother) {
+        err << lock.refusal() << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
     const QStringList arguments = QCoreApplication::arguments();
     if (PostFormBatchExport::requested(arguments))
         return PostFormBatchExport::run(arguments, out, err);
@@ -41,6 +55,10 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     ApplicationSetup::apply(app);
+
+    DataFolderLock lock(databaseFolder());
+    if (!lockDataFolderOrRefuse(lock, nullptr))
+        return EXIT_FAILURE;
 
     TerminationWatcher termination;
     ProgramWindows windows;

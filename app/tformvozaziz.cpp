@@ -14,6 +14,7 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "platform/guardedcommand.h"
+#include "platform/prompter.h"
 #include "recipients/headertitles.h"
 #include "recipients/printmarks.h"
 #include "recipients/sortorder.h"
@@ -418,6 +419,13 @@ void TFormVozaziz::showEvent(QShowEvent* event)
 
 void TFormVozaziz::FormShow()
 {
+    // A table that could not be opened at start is named once, with the reason, rather
+    // than through the error of the first command that needs a closed table.
+    if (m_dm && m_dm->openFailure()) {
+        Prompter::instance().error(this, m_dm->openFailure()->message());
+        if (!m_dm->Kateg()->isOpen())
+            return;
+    }
     // Step 1: the group list. A closed groups table ends the first-show step here.
     const bool listed = runGuarded(this, [this] {
         QComboBox* box = sComboBoxGruppa();

@@ -2,6 +2,7 @@
 #include "bench/sampleaddressbook.h"
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "data/writebatch.h"
 #include "recipients/printmarks.h"
 #include "recipients/searchfilter.h"
 #include "tools/tablemaker.h"
@@ -81,25 +82,37 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         walks.push_back(timeMs([&] { PrintMarks::setSimpleOnVisibleRows(*k, i % 2 == 0); }));
 
+    // As the import stores rows: one write batch around the walk.
     std::vector<double> inserts;
     for (int round = 0; round < 3; ++round) {
         inserts.push_back(timeMs([&] {
+            WriteBatch batch(*k);
             for (int i = 0; i < 10000; ++i) {
                 k->insert();
                 k->setValue(QStringLiteral("Name"), QStringLiteral("Новый получатель %1").arg(i));
                 k->post();
             }
+            batch.commit();
         }));
     }
+    // One committed transaction per row, as the editor stores a single recipient.
+    const double singleInserts = timeMs([&] {
+        for (int i = 0; i < 1000; ++i) {
+            k->insert();
+            k->setValue(QStringLiteral("Name"), QStringLiteral("Одиночный %1").arg(i));
+            k->post();
+        }
+    });
 
     std::printf("table layer, %d recipients\n", count);
     std::printf("  open and load (all tables):      %8.1f ms  (target <= 400)\n", median(opens));
     std::printf("  filter pass, search over 5 texts: %8.1f ms  (target <= 20; %d rows passed)\n",
                 median(filters), passing);
-    std::printf("  edit+post walk over every row:    %8.1f ms  (target <= 3000)\n", median(walks));
-    std::printf("  10 000 inserts with the key rule: %8.1f ms  (target <= 1000)\n",
+    std::printf("  edit+post walk over every row:    %8.1f ms  (target <= 1000)\n", median(walks));
+    std::printf("  10 000 inserts with the key rule, one batch: %8.1f ms  (target <= 300)\n",
                 median(inserts));
-    std::printf("  resident memory: %.1f MiB now, %.1f MiB peak  (target <= 150)\n",
+    std::printf("  1 000 inserts, each committed alone:          %8.1f ms\n", singleInserts);
+    std::printf("  resident memory: %.1f MiB now, %.1f MiB peak  (target <= 120)\n",
                 SampleAddressBook::residentMiB(), SampleAddressBook::peakResidentMiB());
     return 0;
 }

@@ -2,132 +2,18 @@
 
 #include "data/collation.h"
 #include "data/dataerror.h"
+#include "data/fieldvalue.h"
 #include "data/filterexpression.h"
 #include "data/tablestore.h"
 
-#include <QDate>
-#include <QTime>
-
 #include <algorithm>
-
-// ---- RowRef ---------------------------------------------------------------------------
-
-QVariant RowRef::value(const QString& field) const
-{
-    const int index = m_cursor->fieldIndex(field);
-    if (index < 0)
-        throw DataError(QStringLiteral("Поле не найдено: ") + field);
-    return value(index);
-}
-
-QString RowRef::text(const QString& field) const
-{
-    return value(field).toString();
-}
-
-QVariant RowRef::value(int field) const
-{
-    if (m_calculated && m_cursor->m_def.fields.at(field).kind == FieldKind::Calculated) {
-        const QVariant& v = m_calculated->at(field);
-        return v.isNull() ? QVariant(QString()) : v;
-    }
-    return m_cursor->readValue(*m_values, field);
-}
-
-QStringView RowRef::storedText(int field) const
-{
-    const int slot = field >= 0 && field < m_cursor->m_slotOf.size() ? m_cursor->slot(field) : -1;
-    if (slot < 0)
-        return {};
-    const QVariant& v = m_values->at(slot);
-    if (v.typeId() != QMetaType::QString)
-        return {};
-    return *static_cast<const QString*>(v.constData());
-}
-
-void RowRef::setValue(const QString& field, const QVariant& value)
-{
-    const int index = m_cursor->fieldIndex(field);
-    if (index < 0 || !m_calculated ||
-        m_cursor->m_def.fields.at(index).kind != FieldKind::Calculated)
-        throw DataError(QStringLiteral("Поле не вычисляется: ") + field);
-    (*m_calculated)[index] = value;
-}
 
 // ---- helpers --------------------------------------------------------------------------
 
+using FieldValue::fromStorage;
+using FieldValue::toStorage;
+
 namespace {
-
-QVariant toStorage(const FieldDef& field, const QVariant& value)
-{
-    if (value.isNull() && field.type != FieldType::Text && field.type != FieldType::Memo)
-        return QVariant();
-    switch (field.type) {
-    case FieldType::Text: {
-        // Text fields keep their size in characters; longer input is cut, not refused.
-        QString text = value.toString();
-        if (field.size > 0 && text.size() > field.size) {
-            int cut = field.size;
-            if (text.at(cut - 1).isHighSurrogate())
-                --cut;
-            text.truncate(cut);
-        }
-        return text;
-    }
-    case FieldType::Memo:
-        return value.toString();
-    case FieldType::Integer:
-    case FieldType::AutoIncrement:
-    case FieldType::SmallInt: {
-        bool ok = false;
-        const qlonglong number = value.toLongLong(&ok);
-        return ok ? QVariant(number) : QVariant();
-    }
-    case FieldType::Boolean:
-        return value.toBool() ? 1 : 0;
-    case FieldType::Date: {
-        const QDate date = value.typeId() == QMetaType::QDate
-                               ? value.toDate()
-                               : QDate::fromString(value.toString(), Qt::ISODate);
-        return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
-    }
-    case FieldType::Time: {
-        const QTime time = value.typeId() == QMetaType::QTime
-                               ? value.toTime()
-                               : QTime::fromString(value.toString(), Qt::ISODate);
-        return time.isValid() ? QVariant(time.toString(Qt::ISODate)) : QVariant();
-    }
-    case FieldType::Picture:
-        return value.toByteArray();
-    }
-    return value;
-}
-
-QVariant fromStorage(const FieldDef& field, const QVariant& value)
-{
-    switch (field.type) {
-    case FieldType::Text:
-    case FieldType::Memo:
-        if (value.typeId() == QMetaType::QString)
-            return value;
-        return value.isNull() ? QVariant(QString()) : QVariant(value.toString());
-    case FieldType::Boolean:
-        return value.toBool();
-    case FieldType::Date:
-        return value.isNull() ? QVariant()
-                              : QVariant(QDate::fromString(value.toString(), Qt::ISODate));
-    case FieldType::Time:
-        return value.isNull() ? QVariant()
-                              : QVariant(QTime::fromString(value.toString(), Qt::ISODate));
-    case FieldType::Integer:
-    case FieldType::AutoIncrement:
-    case FieldType::SmallInt:
-        return value.isNull() ? QVariant() : QVariant(value.toInt());
-    case FieldType::Picture:
-        return value.toByteArray();
-    }
-    return value;
-}
 
 DataError closedError(const QString& table)
 {
@@ -655,6 +541,14 @@ void Cursor::insert()
             throw;
         }
     }
+    const int key = keySlot();
+    m_ruleKey = key >= 0 ? m_buffer.at(key) : QVariant();
+}
+
+int Cursor::keySlot() const
+{
+    const int field = m_def.keyField.isEmpty() ? -1 : fieldIndex(m_def.keyField);
+    return field < 0 ? -1 : slot(field);
 }
 
 void Cursor::edit()
@@ -738,15 +632,34 @@ void Cursor::post()
     if (inserting) {
         QStringList columns;
         QVariantList values;
+        const int key = keySlot();
+        // A key the insert rule gave is taken again when the row is stored, in the same
+        // transaction; a key the caller set stays as it is.
+        const bool ruleKey = key >= 0 && !m_ruleKey.isNull() && m_buffer.at(key) == m_ruleKey;
+        int keyPosition = -1;
         for (int i = 0; i < m_storedFields.size(); ++i) {
             const int field = m_storedFields.at(i);
             // An auto-increment key is numbered by the table itself.
             if (m_def.fields.at(field).type == FieldType::AutoIncrement && stored.at(i).isNull())
                 continue;
+            if (ruleKey && i == key)
+                keyPosition = int(columns.size());
             columns.append(m_storedNames.at(i));
             values.append(stored.at(i));
         }
-        const qint64 rowId = m_store->insert(columns, values);
+        qint64 rowId = 0;
+        try {
+            rowId = keyPosition >= 0 ? m_store->insertKeyed(columns, values, keyPosition)
+                                     : m_store->insert(columns, values);
+        } catch (const DataError&) {
+            // The typed row stays pending so that it can be stored again or abandoned.
+            rereadAfterFailedWrite();
+            throw;
+        }
+        if (keyPosition >= 0) {
+            stored[key] = values.at(keyPosition);
+            m_buffer[key] = fromStorage(m_def.fields.at(m_storedFields.at(key)), stored.at(key));
+        }
         auto owned = std::make_unique<Row>();
         Row* row = owned.get();
         row->rowId = rowId;
@@ -773,8 +686,15 @@ void Cursor::post()
                 orderChanged = orderChanged || m_orderFields.contains(field);
             }
         }
-        if (!columns.isEmpty())
-            m_store->update(row->rowId, columns, values);
+        if (!columns.isEmpty()) {
+            try {
+                m_store->update(row->rowId, columns, values);
+            } catch (const DataError&) {
+                // The screen shows what the file holds: the edit that was not stored goes.
+                discardAndReread();
+                throw;
+            }
+        }
         position = viewPositionOf(row);
         if (orderChanged)
             detach(row, position);
@@ -808,6 +728,34 @@ void Cursor::refresh()
     checkBrowseMode();
     if (!m_store->changedUnderneath())
         return;
+    rereadKeepingCurrent();
+}
+
+void Cursor::discardAndReread()
+{
+    if (!isOpen())
+        return;
+    m_buffer.clear();
+    m_editRow = nullptr;
+    m_modified = false;
+    m_state = State::Browse;
+    rereadAfterFailedWrite();
+    if (!controlsDisabled())
+        Q_EMIT stateChanged();
+}
+
+void Cursor::rereadAfterFailedWrite()
+{
+    try {
+        rereadKeepingCurrent();
+    } catch (const DataError&) {
+        // The failed write is the error reported; a file that cannot even be read again
+        // shows up at the next command.
+    }
+}
+
+void Cursor::rereadKeepingCurrent()
+{
     const Row* current = currentRow();
     const qint64 currentId = current ? current->rowId : -1;
     reload();
@@ -845,7 +793,12 @@ void Cursor::remove()
     Row* row = currentRow();
     if (!row)
         throw DataError(QStringLiteral("Таблица %1 пуста: удалять нечего").arg(m_def.name));
-    m_store->remove(row->rowId);
+    try {
+        m_store->remove(row->rowId);
+    } catch (const DataError&) {
+        rereadAfterFailedWrite();
+        throw;
+    }
     dropRow(row);
 }
 
@@ -862,8 +815,14 @@ void Cursor::removeWithDetail(Cursor& detail)
     if (!row)
         throw DataError(QStringLiteral("Таблица %1 пуста: удалять нечего").arg(m_def.name));
     const QVariant key = row->values.at(slot(detail.m_masterField));
-    m_store->removeWithDetail(row->rowId, *detail.store(),
-                              detail.m_def.fields.at(detail.m_detailField).name, key);
+    try {
+        m_store->removeWithDetail(row->rowId, *detail.store(),
+                                  detail.m_def.fields.at(detail.m_detailField).name, key);
+    } catch (const DataError&) {
+        rereadAfterFailedWrite();
+        detail.rereadAfterFailedWrite();
+        throw;
+    }
     dropRow(row);
     detail.refresh(); // another connection wrote its file: this re-reads it
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/fielddef.h"
+#include "data/rowref.h"
 
 #include <QObject>
 #include <QStringView>
@@ -13,29 +14,6 @@
 class TableStore;
 class FilterExpression;
 class Cursor;
-
-// One row of a cursor as filter and calculation callbacks see it.
-class RowRef
-{
-public:
-    QVariant value(const QString& field) const;
-    QString text(const QString& field) const;
-    QVariant value(int field) const;
-    // The stored text of a text field, read in place (empty for other fields): for tests
-    // that run over every row.
-    QStringView storedText(int field) const;
-    // Calculation callbacks fill calculated fields through this.
-    void setValue(const QString& field, const QVariant& value);
-
-private:
-    friend class Cursor;
-    RowRef(const Cursor* cursor, const QVariantList* values, QVariantList* calculated = nullptr)
-        : m_cursor(cursor), m_values(values), m_calculated(calculated)
-    {}
-    const Cursor* m_cursor;
-    const QVariantList* m_values; // stored fields, one slot each
-    QVariantList* m_calculated;   // calculated fields, by field index, while they are made
-};
 
 // A cursor over one table file: the rows in the selected order, the subset that passes the
 // filter, a current row and an edit buffer. Every window and operation shares one cursor per
@@ -98,6 +76,9 @@ public:
     void post();
     void cancel();
     void refresh();
+    // Drops a pending edit and re-reads every row from the file, keeping the current row
+    // where it still is: after a failed write the screen shows what the file holds.
+    void discardAndReread();
     void remove();
     // Removes the current row together with its rows in `detail` (whose master is this
     // cursor) in one transaction.
@@ -159,6 +140,8 @@ private:
     void requireOpen() const;
     void checkBrowseMode();
     void reload();
+    void rereadKeepingCurrent();
+    void rereadAfterFailedWrite();
     void sortRows();
     void rebuildVisible();
     bool passes(Row& row) const;
@@ -178,6 +161,7 @@ private:
     void markDetailsStale();
     void dropRow(Row* row);
     void ensureDetailRange() const;
+    int keySlot() const; // slot of the key the insert rule fills, -1 without one
 
     TableDef m_def;
     std::shared_ptr<TableStore> m_store;
@@ -198,6 +182,7 @@ private:
     QVariantList m_buffer; // edit/insert buffer
     bool m_modified = false;
     Row* m_editRow = nullptr; // row being edited
+    QVariant m_ruleKey;       // the key the insert rule gave the row being inserted
 
     QString m_indexName;
     QList<int> m_orderFields;

@@ -126,8 +126,16 @@ public:
 private:
     using NodePtr = std::unique_ptr<FilterExpression::Node>;
 
+    // The list always ends with an End token; reading stops there however many more tokens
+    // a malformed expression asks for.
     const Token& peek() const { return m_tokens[m_pos]; }
-    const Token& take() { return m_tokens[m_pos++]; }
+    const Token& take()
+    {
+        const Token& token = m_tokens[m_pos];
+        if (token.kind != Token::End)
+            ++m_pos;
+        return token;
+    }
     bool takeKeyword(const char* word)
     {
         if (peek().kind == Token::Name &&

@@ -144,6 +144,13 @@ void SqliteTableStore::close()
 {
     if (!m_open)
         return;
+    if (m_inBatch) {
+        m_inBatch = false;
+        for (auto& statement : m_statements)
+            statement.second->finish();
+        QSqlQuery commit(database());
+        commit.exec(QStringLiteral("COMMIT")); // closing keeps what was written
+    }
     m_statements.clear();
     {
         QSqlDatabase db = database();
@@ -213,6 +220,30 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
     return q.lastInsertId().toLongLong();
 }
 
+qint64 SqliteTableStore::insertKeyed(const QStringList& columns, QVariantList& values,
+                                     int keyPosition)
+{
+    if (m_inBatch) {
+        values[keyPosition] = maxOf(columns.at(keyPosition)) + 1;
+        return insert(columns, values);
+    }
+    // IMMEDIATE takes the write lock before the key is read: no other writer can store the
+    // same key between the read and the insert.
+    exec(prepared(QStringLiteral("BEGIN IMMEDIATE")), QStringLiteral("не удалось начать запись"));
+    try {
+        values[keyPosition] = maxOf(columns.at(keyPosition)) + 1;
+        const qint64 rowId = insert(columns, values);
+        exec(prepared(QStringLiteral("COMMIT")), QStringLiteral("не удалось добавить запись"));
+        m_stamp = fileStamp();
+        return rowId;
+    } catch (...) {
+        QSqlQuery rollback(database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        m_stamp = fileStamp();
+        throw;
+    }
+}
+
 void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
 {
     QStringList sets;
@@ -242,6 +273,9 @@ void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
     auto* other = dynamic_cast<SqliteTableStore*>(&detail);
     if (!m_open || !other || !other->isOpen())
         fail(QStringLiteral("таблица закрыта"), {});
+    // Attaching the detail file needs a connection outside any transaction.
+    if (m_inBatch)
+        fail(QStringLiteral("удаление с журналом невозможно во время пакетной записи"), {});
     if (!other->columns().contains(detailColumn, Qt::CaseInsensitive))
         fail(QStringLiteral("поле не найдено"), detailColumn);
     // The two tables live in two files: attach the detail file so that one transaction
@@ -294,6 +328,47 @@ qint64 SqliteTableStore::maxOf(const QString& column)
         result = q.value(0).toLongLong(); // NULL for an empty table reads as 0
     q.finish();
     return result;
+}
+
+void SqliteTableStore::beginBatch()
+{
+    if (!m_open)
+        fail(QStringLiteral("таблица закрыта"), {});
+    if (m_inBatch)
+        fail(QStringLiteral("пакетная запись уже начата"), {});
+    // IMMEDIATE takes the write lock now, so a busy file fails here rather than mid-walk.
+    exec(prepared(QStringLiteral("BEGIN IMMEDIATE")), QStringLiteral("не удалось начать запись"));
+    m_inBatch = true;
+}
+
+void SqliteTableStore::commitBatch()
+{
+    if (!m_inBatch)
+        return;
+    m_inBatch = false;
+    QSqlQuery& commit = prepared(QStringLiteral("COMMIT"));
+    if (!commit.exec()) {
+        const QString detail = commit.lastError().text();
+        QSqlQuery rollback(database());
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        // The cursor holds rows the file does not: make its next refresh re-read the file.
+        m_stamp = {};
+        m_dataVersion = -1;
+        fail(QStringLiteral("не удалось сохранить записи"), detail);
+    }
+    m_stamp = fileStamp();
+}
+
+void SqliteTableStore::rollbackBatch()
+{
+    if (!m_inBatch)
+        return;
+    m_inBatch = false;
+    for (auto& statement : m_statements)
+        statement.second->finish();
+    QSqlQuery rollback(database());
+    rollback.exec(QStringLiteral("ROLLBACK"));
+    m_stamp = fileStamp();
 }
 
 qint64 SqliteTableStore::dataVersion()

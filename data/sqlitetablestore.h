@@ -26,6 +26,7 @@ public:
 
     void loadAll(const RowSink& sink) override;
     qint64 insert(const QStringList& columns, const QVariantList& values) override;
+    qint64 insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition) override;
     void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;
     void remove(qint64 rowId) override;
     void removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
@@ -33,6 +34,10 @@ public:
     QString tableName() const { return m_table; }
     qint64 maxOf(const QString& column) override;
     bool changedUnderneath() override;
+    void beginBatch() override;
+    void commitBatch() override;
+    void rollbackBatch() override;
+    bool inBatch() const { return m_inBatch; }
 
     QString filePath() const { return m_path; }
     QSqlDatabase database() const;
@@ -50,6 +55,7 @@ private:
     QString m_folder, m_fileName, m_table, m_path;
     QString m_connection;
     bool m_open = false;
+    bool m_inBatch = false;
     QStringList m_columns;
     QList<IndexDef> m_indexes;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;

@@ -30,6 +30,15 @@ public:
     virtual void loadAll(const RowSink& sink) = 0;
 
     virtual qint64 insert(const QStringList& columns, const QVariantList& values) = 0;
+    // Inserts a row whose key column (values[keyPosition]) is the largest stored key plus one,
+    // read in the same transaction that stores the row, so two writers never get the same
+    // key. Writes the key given into values[keyPosition]. A store that cannot do both in one
+    // transaction reads the key just before the insert.
+    virtual qint64 insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition)
+    {
+        values[keyPosition] = maxOf(columns.at(keyPosition)) + 1;
+        return insert(columns, values);
+    }
     virtual void update(qint64 rowId, const QStringList& columns, const QVariantList& values) = 0;
     virtual void remove(qint64 rowId) = 0;
     // Removes a row and, in the same transaction, every row of `detail` whose `detailColumn`
@@ -42,4 +51,16 @@ public:
 
     // True when another writer changed the file since the last load or check.
     virtual bool changedUnderneath() = 0;
+
+    // A bulk walk's writes may share one transaction, so that it pays for one commit
+    // rather than one per row. Between beginBatch() and commitBatch() each write still
+    // succeeds or throws on its own and is seen at once through this store; the writes are
+    // committed when commitBatch() returns. If that commit fails, the store reports
+    // changedUnderneath() so that the cursor re-reads what the file really holds. Batches do
+    // not nest, and removeWithDetail() is not available inside one. A store without
+    // batching commits every write by itself.
+    virtual void beginBatch() {}
+    virtual void commitBatch() {}
+    // Undoes every write since beginBatch(): the file is as it was before the batch.
+    virtual void rollbackBatch() {}
 };

@@ -64,6 +64,7 @@ void TDM::attachRules()
 void TDM::DataModuleCreate(const QString& baseFolder)
 {
     m_databaseFolder = QDir(baseFolder.trimmed()).filePath(QStringLiteral("db"));
+    m_openFailure.reset();
     struct Step
     {
         Cursor* cursor;
@@ -92,9 +93,13 @@ void TDM::DataModuleCreate(const QString& baseFolder)
             step.cursor->open();
             if (step.afterOpen)
                 step.afterOpen(step.cursor);
-        } catch (const DataError&) {
-            // Start-up is forgiving: this table and every later one stay closed.
+        } catch (const DataError& e) {
+            // Start-up goes on: this table and every later one stay closed, and the first
+            // showing of the main window names this file.
             step.cursor->close();
+            m_openFailure =
+                OpenFailure::classify(step.cursor->tableName(), QLatin1String(step.fileName),
+                                      m_databaseFolder, e.message());
             return;
         }
     }

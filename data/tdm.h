@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/openfailure.h"
+
 #include <QObject>
 
 #include <functional>
+#include <optional>
 
 class Cursor;
 class DataSource;
@@ -25,6 +28,8 @@ public:
     // ends the opening silently, leaving it and every later table closed.
     void DataModuleCreate(const QString& baseFolder);
     QString databaseFolder() const { return m_databaseFolder; }
+    // The table whose opening ended the start, and why; empty when every table opened.
+    const std::optional<OpenFailure>& openFailure() const { return m_openFailure; }
 
     Cursor* Klient() const { return m_klient; }
     Cursor* MyData() const { return m_myData; }
@@ -70,6 +75,7 @@ private:
     void DSKlientDataChange();
 
     QString m_databaseFolder;
+    std::optional<OpenFailure> m_openFailure;
     Cursor* m_klient;
     Cursor* m_myData;
     Cursor* m_kateg;

@@ -1,6 +1,7 @@
 #include "recipients/printmarks.h"
 
 #include "data/cursor.h"
+#include "data/writebatch.h"
 #include "recipients/controlssuspension.h"
 #include "recipients/headertitles.h"
 
@@ -64,6 +65,7 @@ void PrintMarks::toggleNotification(Cursor& klient)
 void PrintMarks::setSimpleOnVisibleRows(Cursor& klient, bool mark)
 {
     ControlsSuspension suspension(klient);
+    WriteBatch batch(klient, WriteBatch::OnFailure::AllOrNothing);
     for (klient.first(); !klient.eof(); klient.next()) {
         klient.edit();
         klient.setValue(QStringLiteral("MetPrint"), mark ? kTrue : kFalse);
@@ -73,12 +75,14 @@ void PrintMarks::setSimpleOnVisibleRows(Cursor& klient, bool mark)
         }
         klient.refresh();
     }
+    batch.commit();
 }
 
 void PrintMarks::clearAll(Cursor& klient)
 {
     ControlsSuspension suspension(klient);
     klient.setFiltered(false);
+    WriteBatch batch(klient, WriteBatch::OnFailure::AllOrNothing);
     const QString marks[] = {QStringLiteral("MetPrint"), QStringLiteral("MetZakaz"),
                              QStringLiteral("MetOpis"), QStringLiteral("MetUvedomlenie")};
     for (klient.first(); !klient.eof(); klient.next()) {
@@ -90,6 +94,7 @@ void PrintMarks::clearAll(Cursor& klient)
             }
         }
     }
+    batch.commit();
 }
 
 void PrintMarks::markAllByTitle(HeaderTitles& titles, Cursor& klient)

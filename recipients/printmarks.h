@@ -5,8 +5,9 @@ class HeaderTitles;
 
 // The print marks of recipients, as every window sets them: one recipient's envelope kind
 // or notification, the simple mark over the rows in view, and all marks of the table.
-// They act on the shared recipients cursor; a failing store throws DataError and stops the
-// walk at that row, with earlier rows kept.
+// They act on the shared recipients cursor; a failing store throws DataError. A walk over
+// many rows is one transaction: it is stored whole or, when it fails or the program is
+// killed, not at all, and the cursor then shows again what the file holds.
 class PrintMarks
 {
 public:

@@ -1,8 +1,10 @@
 #include "app/applicationsetup.h"
 #include "app/programwindows.h"
+#include "app/startguard.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
 #include "data/cursor.h"
+#include "data/datafolderlock.h"
 #include "data/tdm.h"
 #include "tests/support/modaldriver.h"
 #include "tests/support/scriptedprompter.h"
@@ -163,14 +165,62 @@ private Q_SLOTS:
             QStringLiteral("Введите данные отправителя, они будут отображаться в поле «От кого»"));
     }
 
-    void firstShow_withoutTables_showsOneError()
+    // The first showing names the file that failed, once, instead of an error about a
+    // table that merely stayed closed after it.
+    void firstShow_namesTheFailedFileOnce_data()
     {
-        QVERIFY(QDir(m_install->databaseFolder()).removeRecursively());
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("named");   // text the one message must hold
+        QTest::addColumn<bool>("groupsOpen"); // the group list is filled all the same
+        QTest::newRow("no db folder") << "nodb"
+                                      << "не найдена" << false;
+        QTest::newRow("Klient.DB missing") << "rm:Klient.DB"
+                                           << "«Klient.DB» не найден" << false;
+        QTest::newRow("Klient.DB damaged") << "garble:Klient.DB"
+                                           << "«Klient.DB»" << false;
+        QTest::newRow("MyData.DB damaged") << "garble:MyData.DB"
+                                           << "«MyData.DB»" << true;
+    }
+    void firstShow_namesTheFailedFileOnce()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, named);
+        QFETCH(bool, groupsOpen);
+        const QString target = m_install->databaseFolder() + u'/' + damage.section(u':', 1);
+        if (damage == u"nodb")
+            QVERIFY(QDir(m_install->databaseFolder()).removeRecursively());
+        else if (damage.startsWith(u"rm:"))
+            QVERIFY(QFile::remove(target));
+        else
+            writeFile(target, QByteArray(4096, 'x'));
         ScriptedPrompter prompter;
         ProgramWindows windows;
+        QVERIFY(prompter.shown().isEmpty()); // nothing is said before the window shows
         windows.FormVozaziz()->show();
-        QCOMPARE(prompter.texts(ScriptedPrompter::Kind::Error).size(), 1);
+        const QStringList errors = prompter.texts(ScriptedPrompter::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(named), qPrintable(errors.first()));
+        QVERIFY(!errors.first().contains(QStringLiteral("Kateg")));
+        QCOMPARE(prompter.shown().size(), 1);
+        QCOMPARE(windows.DM()->Kateg()->isOpen(), groupsOpen);
         QVERIFY(windows.FormVozaziz()->isVisible());
+    }
+
+    // A second program on the same data folder is told so, in Russian, and does not start.
+    void secondProgram_onSameFolder_isRefused()
+    {
+        ScriptedPrompter prompter;
+        DataFolderLock first(m_install->databaseFolder());
+        QVERIFY(lockDataFolderOrRefuse(first, nullptr));
+        DataFolderLock second(m_install->databaseFolder());
+        QVERIFY(!lockDataFolderOrRefuse(second, nullptr));
+        const QStringList errors = prompter.texts(ScriptedPrompter::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.first().contains(QStringLiteral("уже работает другая копия программы")));
+        // A folder that cannot hold a lock is no reason to refuse.
+        DataFolderLock nowhere(m_install->root() + QStringLiteral("/nowhere/db"));
+        QVERIFY(lockDataFolderOrRefuse(nowhere, nullptr));
+        QCOMPARE(prompter.shown().size(), 1);
     }
 
     void close_clearsEveryMark_hidesWindow_farewellEnds()

@@ -1,6 +1,9 @@
 #include "data/cursor.h"
+#include "data/dataerror.h"
+#include "data/datafolderlock.h"
 #include "data/tdm.h"
 #include "tests/support/testinstall.h"
+#include "tests/support/testrecipients.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,19 +19,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("damage"); // what is wrong with the db folder
         QTest::addColumn<QStringList>("open");
+        QTest::addColumn<QString>("failedFile"); // the file named to the user
+        QTest::addColumn<int>("reason");
         const QStringList all = {"user",   "Klient",   "User_Name", "Kateg",
                                  "MyData", "PrintDaY", "id",        "info"};
-        QTest::newRow("complete") << "" << all;
-        QTest::newRow("no db folder") << "nodb" << QStringList();
-        QTest::newRow("user.db missing") << "rm:user.db" << QStringList();
-        QTest::newRow("info.DB missing") << "rm:info.DB" << all.mid(0, 7);
-        QTest::newRow("Kateg.db damaged") << "garble:Kateg.db" << all.mid(0, 3);
-        QTest::newRow("Klient.DB lacks index") << "dropindex:Klient.DB" << all.mid(0, 1);
+        const int noFolder = int(OpenFailure::Reason::NoFolder);
+        const int missing = int(OpenFailure::Reason::Missing);
+        const int damaged = int(OpenFailure::Reason::Damaged);
+        QTest::newRow("complete") << "" << all << "" << -1;
+        QTest::newRow("no db folder") << "nodb" << QStringList() << "user.db" << noFolder;
+        QTest::newRow("user.db missing") << "rm:user.db" << QStringList() << "user.db" << missing;
+        QTest::newRow("info.DB missing") << "rm:info.DB" << all.mid(0, 7) << "info.DB" << missing;
+        QTest::newRow("Klient.DB missing")
+            << "rm:Klient.DB" << all.mid(0, 1) << "Klient.DB" << missing;
+        QTest::newRow("Kateg.db damaged")
+            << "garble:Kateg.db" << all.mid(0, 3) << "Kateg.db" << damaged;
+        QTest::newRow("MyData.DB damaged")
+            << "garble:MyData.DB" << all.mid(0, 4) << "MyData.DB" << damaged;
+        QTest::newRow("Klient.DB lacks index")
+            << "dropindex:Klient.DB" << all.mid(0, 1) << "Klient.DB" << damaged;
     }
     void startupFolders()
     {
         QFETCH(QString, damage);
         QFETCH(QStringList, open);
+        QFETCH(QString, failedFile);
+        QFETCH(int, reason);
         TestInstall install;
         QVERIFY(install.isValid());
         const QDir db(install.databaseFolder());
@@ -57,6 +73,14 @@ private Q_SLOTS:
                 opened << (c == dm.User_Name() ? QStringLiteral("User_Name") : c->tableName());
         }
         QCOMPARE(opened, open);
+        QCOMPARE(dm.openFailure().has_value(), !failedFile.isEmpty());
+        if (dm.openFailure()) {
+            QCOMPARE(dm.openFailure()->fileName, failedFile);
+            QCOMPARE(int(dm.openFailure()->reason), reason);
+            QVERIFY(dm.openFailure()->message().contains(
+                reason == int(OpenFailure::Reason::NoFolder) ? QStringLiteral("Папка")
+                                                             : failedFile));
+        }
         QCOMPARE(QFileInfo::exists(db.filePath(QStringLiteral("info.DB"))),
                  damage != u"nodb" && damage != u"rm:info.DB");
     }
@@ -86,6 +110,84 @@ private Q_SLOTS:
         QCOMPARE(k->recordCount(), 1);
         QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Сохранённый"));
         QCOMPARE(k->text(QStringLiteral("MetZakaz")), QStringLiteral("True"));
+    }
+
+    // Two programs on one folder both show key 1 for their new row; each store takes the
+    // key again in its own transaction, so neither store fails and no row is lost.
+    void twoDataModules_insertingAtOnce_storeDistinctKeys()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        TDM first, second;
+        first.DataModuleCreate(install.baseFolder());
+        second.DataModuleCreate(install.baseFolder());
+        Cursor* a = first.Klient();
+        Cursor* b = second.Klient();
+        a->insert();
+        b->insert();
+        QCOMPARE(a->value(QStringLiteral("Kod")).toInt(), 1);
+        QCOMPARE(b->value(QStringLiteral("Kod")).toInt(), 1);
+        a->setValue(QStringLiteral("Name"), QStringLiteral("Первый"));
+        b->setValue(QStringLiteral("Name"), QStringLiteral("Второй"));
+        a->post();
+        b->post();
+        QCOMPARE(a->value(QStringLiteral("Kod")).toInt(), 1);
+        QCOMPARE(b->value(QStringLiteral("Kod")).toInt(), 2);
+        // A key the caller chose is stored as it is, and a taken one is refused.
+        addTestRecipient(*a, QStringLiteral("Третий"), {{"Kod", 10}});
+        QCOMPARE(a->value(QStringLiteral("Kod")).toInt(), 10);
+        b->insert();
+        b->setValue(QStringLiteral("Kod"), 10);
+        QVERIFY_THROWS_EXCEPTION(DataError, b->post());
+        b->cancel();
+
+        TDM reader;
+        reader.DataModuleCreate(install.baseFolder());
+        QStringList stored;
+        Cursor* k = reader.Klient();
+        k->setIndexName(QString());
+        for (k->first(); !k->eof(); k->next())
+            stored << k->text(QStringLiteral("Kod")) + u' ' + k->text(QStringLiteral("Name"));
+        QCOMPARE(stored, (QStringList{"1 Первый", "2 Второй", "10 Третий"}));
+    }
+
+    // One program per data folder: a second one is refused while the first runs, and the
+    // lock of a killed program is taken over.
+    void folderLock_refusesSecondProgram_recoversFromKilledOne()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        QProcess holder;
+        holder.start(QStringLiteral(FOLDERLOCK_CHILD), {install.databaseFolder()});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead(20000));
+        QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("locked"));
+
+        DataFolderLock second(install.databaseFolder());
+        QCOMPARE(second.acquire(), DataFolderLock::Result::HeldByAnother);
+        QVERIFY(second.refusal().contains(QDir::toNativeSeparators(install.databaseFolder())));
+        holder.kill(); // SIGKILL: the lock file stays behind
+        QVERIFY(holder.waitForFinished());
+        QVERIFY(QFileInfo::exists(
+            QDir(install.databaseFolder()).filePath(DataFolderLock::lockFileName())));
+        QCOMPARE(second.acquire(), DataFolderLock::Result::Acquired);
+        {
+            DataFolderLock third(install.databaseFolder());
+            QCOMPARE(third.acquire(), DataFolderLock::Result::HeldByAnother);
+        }
+    }
+
+    void folderLock_releasedAtEnd_missingFolderIsUnavailable()
+    {
+        TestInstall install;
+        {
+            DataFolderLock lock(install.databaseFolder());
+            QCOMPARE(lock.acquire(), DataFolderLock::Result::Acquired);
+        }
+        QVERIFY(!QFileInfo::exists(
+            QDir(install.databaseFolder()).filePath(DataFolderLock::lockFileName())));
+        DataFolderLock missing(install.databaseFolder() + QStringLiteral("/nowhere"));
+        QCOMPARE(missing.acquire(), DataFolderLock::Result::Unavailable);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/datasource.h"
+#include "data/recordrules.h"
 #include "data/schema.h"
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
@@ -9,6 +10,7 @@
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -45,19 +47,25 @@ public:
     }
     qint64 maxOf(const QString& column) override { return m_inner->maxOf(column); }
     bool changedUnderneath() override { return m_inner->changedUnderneath(); }
+    void beginBatch() override { m_inner->beginBatch(); }
+    void commitBatch() override { m_inner->commitBatch(); }
+    void rollbackBatch() override { m_inner->rollbackBatch(); }
 
 private:
     std::shared_ptr<TableStore> m_inner;
     int m_allowed;
 };
 
-QStringList simpleMarks(const QString& baseFolder)
+QStringList storedMarks(const QString& baseFolder, bool withZakaz)
 {
     TDM dm;
     dm.DataModuleCreate(baseFolder);
     QStringList marks;
-    for (dm.Klient()->first(); !dm.Klient()->eof(); dm.Klient()->next())
-        marks << dm.Klient()->text(QStringLiteral("MetPrint"));
+    Cursor* k = dm.Klient();
+    for (k->first(); !k->eof(); k->next())
+        marks << (withZakaz ? k->text(QStringLiteral("MetPrint")) + u' ' +
+                                  k->text(QStringLiteral("MetZakaz"))
+                            : k->text(QStringLiteral("MetPrint")));
     return marks;
 }
 
@@ -68,38 +76,116 @@ class TestPrintMarks : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // A store that fails inside the walk stops it there: earlier rows keep their new mark,
-    // later rows their old one, and the list's controls are resumed.
-    void markAll_failingStore_stopsAtThatRow_keepsEarlierRows()
+    void init()
     {
-        TestInstall install;
-        QVERIFY(install.isValid());
+        m_install = std::make_unique<TestInstall>();
+        QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+    }
+    void cleanup() { m_install.reset(); }
+
+    // A store that fails inside an operation leaves the file as it was, and the cursor
+    // shows again what the file holds: no row on screen keeps a mark the file lacks.
+    void failingStore_fileUnchanged_screenShowsFile_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("allowed"); // stores that succeed before the failure
+        QTest::newRow("mark all fails at the second changed row") << "markAll" << 1;
+        QTest::newRow("mark all fails at once") << "markAll" << 0;
+        QTest::newRow("clear all fails at the second changed row") << "clearAll" << 1;
+        QTest::newRow("one toggle fails") << "toggle" << 0;
+    }
+    void failingStore_fileUnchanged_screenShowsFile()
+    {
+        QFETCH(QString, operation);
+        QFETCH(int, allowed);
+        // Marks as "MetPrint MetZakaz" per row.
+        const QStringList before = {"False False", "True False", "False True", "False False"};
         {
             TDM dm;
-            dm.DataModuleCreate(install.baseFolder());
-            for (const char* name : {"А", "Б", "В", "Г"})
-                addTestRecipient(*dm.Klient(), QString::fromUtf8(name));
+            dm.DataModuleCreate(m_install->baseFolder());
+            const char* names[] = {"А", "Б", "В", "Г"};
+            for (int i = 0; i < 4; ++i)
+                addTestRecipient(*dm.Klient(), QString::fromUtf8(names[i]),
+                                 {{"MetPrint", before.at(i).section(u' ', 0, 0)},
+                                  {"MetZakaz", before.at(i).section(u' ', 1, 1)}});
         }
         Cursor klient(Schema::klient());
         klient.setStore(std::make_shared<FailingStore>(
             std::make_shared<SqliteTableStore>(
-                install.databaseFolder(), QStringLiteral("Klient.DB"), QStringLiteral("Klient")),
-            2));
+                m_install->databaseFolder(), QStringLiteral("Klient.DB"), QStringLiteral("Klient")),
+            allowed));
+        klient.setCalcFields(&RecordRules::KlientCalcFields);
         klient.open();
         klient.setIndexName(QStringLiteral("Name1"));
         DataSource source(&klient);
         QSignalSpy changes(&source, &DataSource::dataChange);
 
         HeaderTitles titles;
-        QVERIFY_THROWS_EXCEPTION(DataError, PrintMarks::markAllByTitle(titles, klient));
-        QCOMPARE(titles.title(HeaderTitles::NamePrint), QStringLiteral("[x] Печать"));
+        if (operation == u"markAll") {
+            QVERIFY_THROWS_EXCEPTION(DataError, PrintMarks::markAllByTitle(titles, klient));
+            QCOMPARE(titles.title(HeaderTitles::NamePrint), QStringLiteral("[x] Печать"));
+            // Bound controls heard nothing per row; only the resumption told them.
+            QVERIFY(changes.count() <= 4);
+        } else if (operation == u"clearAll") {
+            QVERIFY_THROWS_EXCEPTION(DataError, PrintMarks::clearAllMarks(titles, klient));
+        } else {
+            QVERIFY(klient.locate(QStringLiteral("Name"), QStringLiteral("А")));
+            QVERIFY_THROWS_EXCEPTION(
+                DataError, PrintMarks::toggleEnvelope(klient, PrintMarks::EnvelopeKind::Simple));
+        }
         QVERIFY(!klient.controlsDisabled());
-        // Bound controls heard nothing per row; only the resumption told them.
-        QVERIFY(changes.count() <= 2);
+        QCOMPARE(klient.state(), Cursor::State::Browse);
+        QStringList shown, checks;
+        for (int row = 0; row < klient.recordCount(); ++row) {
+            shown << klient.valueAt(row, klient.fieldIndex(QStringLiteral("MetPrint"))).toString() +
+                         u' ' +
+                         klient.valueAt(row, klient.fieldIndex(QStringLiteral("MetZakaz")))
+                             .toString();
+            checks << klient.valueAt(row, klient.fieldIndex(QStringLiteral("MetPrintCheck")))
+                          .toString();
+        }
+        QCOMPARE(shown, before);
+        QCOMPARE(checks,
+                 (QStringList{"[  ] Простое", "[x] Простое", "[  ] Простое", "[  ] Простое"}));
         klient.close();
-        QCOMPARE(simpleMarks(install.baseFolder()),
-                 (QStringList{"True", "True", "False", "False"}));
+        QCOMPARE(storedMarks(m_install->baseFolder(), true), before);
     }
+
+    // A program killed inside the walk leaves no row of it stored; one killed right after
+    // the walk has every row stored.
+    void killedDuringOrAfterWalk_allOrNone_data()
+    {
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("killed in the middle") << 25 << "False";
+        QTest::newRow("killed after the walk") << 0 << "True";
+    }
+    void killedDuringOrAfterWalk_allOrNone()
+    {
+        QFETCH(int, stopAfter);
+        QFETCH(QString, expected);
+        {
+            TDM dm;
+            dm.DataModuleCreate(m_install->baseFolder());
+            for (int i = 0; i < 50; ++i)
+                addTestRecipient(*dm.Klient(), QStringLiteral("Получатель %1").arg(i));
+        }
+        QProcess child;
+        child.start(QStringLiteral(MARKWALK_CHILD),
+                    {m_install->baseFolder(), QString::number(stopAfter)});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAllStandardOutput().trimmed(),
+                 QByteArray(stopAfter ? "midway" : "done"));
+        child.kill(); // SIGKILL: no chance to commit or roll back
+        QVERIFY(child.waitForFinished());
+        const QStringList marks = storedMarks(m_install->baseFolder(), false);
+        QCOMPARE(marks.size(), 50);
+        QCOMPARE(marks.count(expected), 50);
+    }
+
+private:
+    std::unique_ptr<TestInstall> m_install;
 };
 
 QTEST_MAIN(TestPrintMarks)

@@ -1,0 +1,10 @@
+#pragma once
+
+class DataFolderLock;
+class QWidget;
+
+// Takes the data folder for this run. When another running program works on it, the user
+// is told so and the start ends: two programs storing into one folder would lose rows.
+// A folder that cannot hold a lock file (missing, read-only) is no reason to refuse: the
+// tables that cannot be opened are reported at the first showing.
+bool lockDataFolderOrRefuse(DataFolderLock& lock, QWidget* parent);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Which table file could not be opened at start, and why, for the one message the user
+// gets about it at the main window's first showing.
+struct OpenFailure
+{
+    enum class Reason
+    {
+        NoFolder, // the db folder itself is missing
+        Missing,  // the folder is there, the file is not
+        ReadOnly, // the file or its folder cannot be written
+        Damaged   // the file is there but is no table of the program (or a broken one)
+    };
+
+    QString table;    // e.g. "Klient"
+    QString fileName; // e.g. "Klient.DB"
+    QString folder;   // the db folder
+    Reason reason = Reason::Damaged;
+    QString detail; // the data layer's own message
+
+    // Looks at the folder and file to tell why opening failed.
+    static OpenFailure classify(const QString& table, const QString& fileName,
+                                const QString& folder, const QString& detail);
+    // In Russian: the file, the reason, and that the tables after it stay closed too.
+    QString message() const;
+};
