@@ -1,6 +1,7 @@
 # Set-up and everyday commands. Each target installs the Debian packages it needs.
 DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev \
-        libgl-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils
+        libgl-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
+        pkg-config liborcus-dev libfreexl-dev libquazip1-qt6-dev
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/spreadsheet/readlimits.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A first look at a zip package before a parser unpacks it: which kind of workbook it is,
+// and whether its entries stay within the limits once unpacked (a zip bomb does not).
+class ZipPackage
+{
+public:
+    enum class Kind
+    {
+        Xlsx,
+        Ods,
+        Other
+    };
+
+    static bool isZip(const QByteArray& bytes);
+    // False with a message in Russian for a damaged or oversized package.
+    static bool inspect(const QByteArray& bytes, const ReadLimits& limits, Kind* kind,
+                        QString* error);
+};
