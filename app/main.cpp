@@ -2,8 +2,10 @@
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
 #include "envelopes/envelopebatchexport.h"
+#include "exchange/exchangebatch.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -21,10 +23,22 @@ int runBatch(int argc, char* argv[])
     return EnvelopeBatchExport::run(QCoreApplication::arguments(), out, err);
 }
 
+// Recipients imported from or exported to a spreadsheet file, for scripts: no window.
+int runExchangeBatch(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Marvento"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return ExchangeBatch::run(QCoreApplication::arguments(), out, err);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (ExchangeBatch::requested(argc, argv))
+        return runExchangeBatch(argc, argv);
     if (EnvelopeBatchExport::requested(argc, argv))
         return runBatch(argc, argv);
 

@@ -5,6 +5,7 @@
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
+#include "exchange/exchangecommands.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +23,7 @@ ProgramWindows::ProgramWindows()
 
     m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());
     wireAddressBook();
+    wireExchange(folder);
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -29,6 +31,16 @@ ProgramWindows::ProgramWindows()
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::wireExchange(const QString& baseFolder)
+{
+    m_exchange = std::make_unique<ExchangeCommands>(
+        m_dm.get(), m_main.get(), m_main->sProgressBar1(), m_main->importDialog(), baseFolder);
+    ExchangeCommands* exchange = m_exchange.get();
+    CommandMap* commands = m_main->commandMap();
+    commands->wire(QStringLiteral("N3Click"), [exchange] { exchange->N3Click(); });
+    commands->wire(QStringLiteral("N45Click"), [exchange] { exchange->N45Click(); });
+}
 
 void ProgramWindows::wireAddressBook()
 {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class AddressBookCommands;
+class ExchangeCommands;
 class TDM;
 class TFormPoka;
 class TFormVozaziz;
@@ -20,12 +23,15 @@ public:
     TDM* DM() const { return m_dm.get(); }
     TFormPoka* FormPoka() const { return m_poka.get(); }
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
+    ExchangeCommands* exchange() const { return m_exchange.get(); }
 
 private:
     void wireAddressBook();
+    void wireExchange(const QString& baseFolder);
 
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<AddressBookCommands> m_addressBook;
+    std::unique_ptr<ExchangeCommands> m_exchange;
     std::unique_ptr<TFormPoka> m_poka;
 };
