@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -88,12 +89,22 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Processor time of this process: on a machine shared with other work the wall time says
+// more about the neighbours than about us.
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 bool importCase(const char* label, const QString& file, Install& install)
 {
     TDM dm;
     dm.DataModuleCreate(install.base());
     QElapsedTimer total;
     total.start();
+    const double cpuStart = cpuMs();
     SheetData sheet;
     QString error;
     if (!SpreadsheetReader::read(file, &sheet, &error)) {
@@ -104,10 +115,10 @@ bool importCase(const char* label, const QString& file, Install& install)
     QElapsedTimer walk;
     walk.start();
     const auto result = RecipientImport(*dm.Klient()).run(sheet, file);
-    std::printf("%-38s read %7.1f ms  import %7.1f ms  total %7.1f ms  (added %d, skipped %d, "
-                "table now %d)\n",
-                label, read, ms(walk), ms(total), result.added, result.skipped(),
-                dm.Klient()->recordCount());
+    std::printf("%-38s read %7.1f ms  import %7.1f ms  total %7.1f ms  cpu %7.1f ms  (added %d, "
+                "skipped %d, table now %d)\n",
+                label, read, ms(walk), ms(total), cpuMs() - cpuStart, result.added,
+                result.skipped(), dm.Klient()->recordCount());
     return true;
 }
 
@@ -176,14 +187,16 @@ int main(int argc, char** argv)
     const QString out = files.filePath(QStringLiteral("export.xlsx"));
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = cpuMs();
     const int written = RecipientExport::run(*dm.Klient(), templatePath, out, {}, &error);
     const double exportMs = ms(timer);
+    const double exportCpu = cpuMs() - cpuStart;
     if (written < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%-38s %7.1f ms  (%d rows, %.1f MB file, peak RSS %.0f MiB)\n",
-                "export of 100 000 recipients", exportMs, written,
+    std::printf("%-38s %7.1f ms  cpu %7.1f ms  (%d rows, %.1f MB file, peak RSS %.0f MiB)\n",
+                "export of 100 000 recipients", exportMs, exportCpu, written,
                 double(QFileInfo(out).size()) / 1e6, SampleAddressBook::peakResidentMiB());
     return 0;
 }
