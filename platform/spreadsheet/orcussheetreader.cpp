@@ -26,6 +26,9 @@ bool OrcusSheetReader::read(const QByteArray& bytes, Format format, const ReadLi
                                         : QStringLiteral("это не таблица OpenDocument (.ods)");
         return false;
     }
+    QByteArray repacked;
+    if (!ZipPackage::repack(bytes, limits, &repacked, error))
+        return false;
     try {
         OrcusSheetFactory factory(sheet, limits);
         std::unique_ptr<orcus::iface::import_filter> filter;
@@ -33,7 +36,7 @@ bool OrcusSheetReader::read(const QByteArray& bytes, Format format, const ReadLi
             filter = std::make_unique<orcus::orcus_xlsx>(&factory);
         else
             filter = std::make_unique<orcus::orcus_ods>(&factory);
-        filter->read_stream(std::string_view(bytes.constData(), size_t(bytes.size())));
+        filter->read_stream(std::string_view(repacked.constData(), size_t(repacked.size())));
         return true;
     } catch (const SheetReadError& e) {
         *error = e.message();

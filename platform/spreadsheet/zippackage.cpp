@@ -4,6 +4,7 @@
 
 #include <quazip.h>
 #include <quazipfile.h>
+#include <quazipnewinfo.h>
 
 bool ZipPackage::isZip(const QByteArray& bytes)
 {
@@ -58,4 +59,63 @@ bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind
         *kind = Kind::Xlsx;
     }
     return true;
+}
+
+bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
+                        QString* error)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    repacked->clear();
+    QBuffer outBuffer(repacked);
+    QuaZip out(&outBuffer);
+    if (!out.open(QuaZip::mdCreate)) {
+        *error = QStringLiteral("книга не может быть прочитана");
+        return false;
+    }
+    qint64 unpacked = 0;
+    QByteArray chunk;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        QuaZipFile in(&zip);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
+        QuaZipFile entry(&out);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */)) {
+            *error = QStringLiteral("книга не может быть прочитана");
+            return false;
+        }
+        while (true) {
+            chunk = in.read(256 * 1024);
+            if (chunk.isEmpty())
+                break;
+            unpacked += chunk.size();
+            if (unpacked > limits.maxUnpackedBytes) {
+                *error = QStringLiteral("распакованная книга заняла бы больше %1 МБ")
+                             .arg(limits.maxUnpackedBytes / (1024 * 1024));
+                return false;
+            }
+            entry.write(chunk);
+        }
+        in.close();
+        entry.close();
+        // A damaged entry (bad checksum, cut data) shows here.
+        if (in.getZipError() != UNZ_OK || entry.getZipError() != ZIP_OK) {
+            *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
+    }
+    if (zip.getZipError() != UNZ_OK) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    out.close();
+    return out.getZipError() == ZIP_OK;
 }

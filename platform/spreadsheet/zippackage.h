@@ -21,4 +21,9 @@ public:
     // False with a message in Russian for a damaged or oversized package.
     static bool inspect(const QByteArray& bytes, const ReadLimits& limits, Kind* kind,
                         QString* error);
+    // Unpacks every entry, counting what really comes out rather than what the headers
+    // claim, and packs them again, uncompressed, into a package whose headers agree with
+    // its contents: a parser given it cannot be sent off by a forged size.
+    static bool repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
+                       QString* error);
 };
