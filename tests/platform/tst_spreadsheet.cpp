@@ -182,6 +182,24 @@ private Q_SLOTS:
         QVERIFY2(error.contains(u"распакованная книга"), qPrintable(error));
     }
 
+    // Packages whose entry headers lie about their sizes once sent the parser into clearing
+    // gigabytes; they are now read, or refused, at once.
+    void forgedZipSizes_areReadQuickly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << QStringLiteral(FUZZ_FINDINGS "/orcus-0.17-forged-zip-size.xlsx");
+        QTest::newRow("ods") << QStringLiteral(FUZZ_FINDINGS "/orcus-0.17-forged-zip-size.ods");
+    }
+    void forgedZipSizes_areReadQuickly()
+    {
+        QFETCH(QString, file);
+        SheetData sheet;
+        QString error;
+        if (!SpreadsheetReader::read(file, &sheet, &error))
+            QVERIFY2(error.contains(QFileInfo(file).fileName()), qPrintable(error));
+        QVERIFY(sheet.lastRow() <= 1048576);
+    }
+
     void hugeInput_staysBounded()
     {
         QTemporaryDir dir;
