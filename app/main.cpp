@@ -5,10 +5,12 @@
 #include "app/tformvozaziz.h"
 #include "data/datafolderlock.h"
 #include "envelopes/envelopebatchexport.h"
+#include "exchange/exchangebatch.h"
 #include "platform/batchcommandline.h"
 #include "postforms/postformbatchexport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -46,10 +48,28 @@ int runBatch(int argc, char* argv[])
     return result;
 }
 
+// Recipients imported from or exported to a spreadsheet file, for scripts: no window.
+int runExchangeBatch(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Marvento"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    // An import writes the tables: the same one-program rule as the window.
+    DataFolderLock lock(databaseFolder());
+    if (lock.acquire() == DataFolderLock::Result::HeldByAnother) {
+        err << lock.refusal() << Qt::endl;
+        return EXIT_FAILURE;
+    }
+    return ExchangeBatch::run(QCoreApplication::arguments(), out, err);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (ExchangeBatch::requested(argc, argv))
+        return runExchangeBatch(argc, argv);
     if (EnvelopeBatchExport::requested(argc, argv) || PostFormBatchExport::requested(argc, argv))
         return runBatch(argc, argv);
 

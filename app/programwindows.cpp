@@ -5,6 +5,7 @@
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
+#include "exchange/exchangecommands.h"
 #include "online/onlineservices.h"
 #include "platform/printing/applicationprinter.h"
 #include "postforms/postformcommands.h"
@@ -44,12 +45,24 @@ ProgramWindows::ProgramWindows()
     m_templates = std::make_unique<TemplateOperations>(*m_dm, *m_printer, folder);
     wireTemplates();
 
+    wireExchange(folder);
+
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
     m_main->setFarewell(m_poka.get());
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::wireExchange(const QString& baseFolder)
+{
+    m_exchange = std::make_unique<ExchangeCommands>(
+        m_dm.get(), m_main.get(), m_main->sProgressBar1(), m_main->importDialog(), baseFolder);
+    ExchangeCommands* exchange = m_exchange.get();
+    CommandMap* commands = m_main->commandMap();
+    commands->wire(QStringLiteral("N3Click"), [exchange] { exchange->N3Click(); });
+    commands->wire(QStringLiteral("N45Click"), [exchange] { exchange->N45Click(); });
+}
 
 void ProgramWindows::wireAddressBook()
 {

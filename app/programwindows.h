@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class AddressBookCommands;
+class ExchangeCommands;
 class OnlineServices;
 class ApplicationPrinter;
 class PostFormCommands;
@@ -37,11 +40,14 @@ public:
     PostFormPrinting* postForms() const { return m_postForms.get(); }
     TemplateOperations* templates() const { return m_templates.get(); }
 
+    ExchangeCommands* exchange() const { return m_exchange.get(); }
+
 private:
     void wireAddressBook();
     void wireOnline();
     void wirePostForms();
     void wireTemplates();
+    void wireExchange(const QString& baseFolder);
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
@@ -54,6 +60,7 @@ private:
     std::unique_ptr<PostFormPrinting> m_postForms;
     std::unique_ptr<PostFormCommands> m_postFormCommands;
     std::unique_ptr<TemplateOperations> m_templates;
+    std::unique_ptr<ExchangeCommands> m_exchange;
     std::unique_ptr<TFormPoka> m_poka;
     OnlineServices* m_online = nullptr; // owned by the main window
 };

@@ -339,6 +339,10 @@ void SqliteTableStore::beginBatch()
     // IMMEDIATE takes the write lock now, so a busy file fails here rather than mid-walk.
     exec(prepared(QStringLiteral("BEGIN IMMEDIATE")), QStringLiteral("не удалось начать запись"));
     m_inBatch = true;
+    // A bulk walk touches every index of the table: hold all their pages, so that the
+    // batch neither re-reads them nor spills half-written pages to the log. The cache
+    // only grows as pages are used, and stays for later batches.
+    QSqlQuery(database()).exec(QStringLiteral("PRAGMA cache_size=-131072"));
 }
 
 void SqliteTableStore::commitBatch()

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/spreadsheet/readlimits.h"
+
+#include <orcus/spreadsheet/import_interface.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class SheetData;
+
+// Receives what liborcus parses and keeps only the first sheet's cells, within the limits;
+// every other sheet, style and formula is let go as it arrives.
+class OrcusSheetFactory : public orcus::spreadsheet::iface::import_factory
+{
+public:
+    OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits);
+    ~OrcusSheetFactory() override;
+
+    orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override;
+    orcus::spreadsheet::iface::import_reference_resolver* get_reference_resolver(
+        orcus::spreadsheet::formula_ref_context_t context) override;
+    orcus::spreadsheet::iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index,
+                                                          std::string_view name) override;
+    orcus::spreadsheet::iface::import_sheet* get_sheet(std::string_view name) override;
+    orcus::spreadsheet::iface::import_sheet* get_sheet(orcus::spreadsheet::sheet_t index) override;
+    void finalize() override {}
+
+    class Strings;
+    class Sheet;
+    class Formula;
+    class References;
+
+private:
+    std::unique_ptr<Strings> m_strings;
+    std::unique_ptr<References> m_references;
+    std::unique_ptr<Sheet> m_first;   // the sheet that is read
+    std::unique_ptr<Sheet> m_ignored; // every later sheet
+    std::string m_firstName;
+    bool m_haveFirst = false;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <map>
+#include <vector>
+
+// One cell as the import reads it: its text, and whether it was a number (whose text is
+// then its plain decimal form).
+struct SheetCell
+{
+    QString text;
+    bool number = false;
+    double value = 0;
+};
+
+// What a reader keeps of a worksheet: the cells of the first columns, by row, and the row of
+// the last used cell anywhere on the sheet. Rows and columns count from 1; blank rows cost
+// nothing, so a sheet whose last cell is far down stays small.
+class SheetData
+{
+public:
+    explicit SheetData(int columns = 5) : m_columns(columns) {}
+
+    int columns() const { return m_columns; }
+    // Row of the last used cell (any column); 0 for an empty sheet.
+    int lastRow() const { return m_lastRow; }
+    // Rows that hold at least one kept cell.
+    int storedRows() const { return int(m_rows.size()); }
+
+    // An empty cell, or one outside the kept columns, reads as empty text.
+    const SheetCell& cell(int row, int column) const;
+    QString text(int row, int column) const { return cell(row, column).text; }
+
+    // Notes a used cell; a cell of a kept column is stored. Returns false when that would
+    // store more than maxRows rows.
+    bool setCell(int row, int column, SheetCell cell, int maxRows);
+    void noteUsedRow(int row);
+    void clear();
+
+private:
+    int m_columns;
+    int m_lastRow = 0;
+    std::map<int, std::vector<SheetCell>> m_rows;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/spreadsheet/readlimits.h"
+
+#include <QString>
+
+class SheetData;
+
+// Reads the first sheet of a spreadsheet file, whatever its kind: .xlsx and .ods (liborcus),
+// .xls (FreeXL) or .csv/.txt (ours). The kind is told by the content, not the name; only a
+// text file needs its .csv or .txt name.
+class SpreadsheetReader
+{
+public:
+    // False with a message in Russian that names the file.
+    static bool read(const QString& fileName, SheetData* sheet, QString* error,
+                     const ReadLimits& limits = {});
+};

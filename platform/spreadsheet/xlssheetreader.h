@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/spreadsheet/readlimits.h"
+
+#include <QString>
+
+class SheetData;
+
+// Reads the first sheet of a legacy Excel workbook (.xls, BIFF) through FreeXL.
+class XlsSheetReader
+{
+public:
+    // False with a message in Russian (without the file name) when the workbook is unusable.
+    static bool read(const QString& fileName, const ReadLimits& limits, SheetData* sheet,
+                     QString* error);
+};

@@ -1,0 +1,121 @@
+#include "platform/spreadsheet/zippackage.h"
+
+#include <QBuffer>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+bool ZipPackage::isZip(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayLiteral("PK\x03\x04")) ||
+           bytes.startsWith(QByteArrayLiteral("PK\x05\x06"));
+}
+
+bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind* kind,
+                         QString* error)
+{
+    QByteArray copy = bytes; // QBuffer wants a non-const array; the data is shared, not copied
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    const QList<QuaZipFileInfo64> entries = zip.getFileInfoList64();
+    if (zip.getZipError() != UNZ_OK || entries.isEmpty()) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    if (entries.size() > 10000) {
+        *error = QStringLiteral("в архиве книги слишком много частей");
+        return false;
+    }
+    quint64 unpacked = 0;
+    bool contentTypes = false, mimetype = false, encrypted = false;
+    for (const QuaZipFileInfo64& entry : entries) {
+        unpacked += entry.uncompressedSize;
+        contentTypes = contentTypes || entry.name == QStringLiteral("[Content_Types].xml");
+        mimetype = mimetype || entry.name == QStringLiteral("mimetype");
+        encrypted = encrypted || (entry.flags & 1);
+    }
+    if (unpacked > quint64(limits.maxUnpackedBytes)) {
+        *error = QStringLiteral("распакованная книга заняла бы %1 МБ, больше допустимых %2 МБ")
+                     .arg(unpacked / (1024 * 1024))
+                     .arg(limits.maxUnpackedBytes / (1024 * 1024));
+        return false;
+    }
+    if (encrypted) {
+        *error = QStringLiteral("книга защищена паролем; снимите защиту и сохраните файл заново");
+        return false;
+    }
+    *kind = Kind::Other;
+    if (mimetype && zip.setCurrentFile(QStringLiteral("mimetype"))) {
+        QuaZipFile file(&zip);
+        if (file.open(QIODevice::ReadOnly) &&
+            file.read(64).startsWith("application/vnd.oasis.opendocument.spreadsheet"))
+            *kind = Kind::Ods;
+    } else if (contentTypes) {
+        *kind = Kind::Xlsx;
+    }
+    return true;
+}
+
+bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
+                        QString* error)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QuaZip zip(&buffer);
+    if (!zip.open(QuaZip::mdUnzip)) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    repacked->clear();
+    QBuffer outBuffer(repacked);
+    QuaZip out(&outBuffer);
+    if (!out.open(QuaZip::mdCreate)) {
+        *error = QStringLiteral("книга не может быть прочитана");
+        return false;
+    }
+    qint64 unpacked = 0;
+    QByteArray chunk;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        const QString name = zip.getCurrentFileName();
+        QuaZipFile in(&zip);
+        if (!in.open(QIODevice::ReadOnly)) {
+            *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
+        QuaZipFile entry(&out);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */)) {
+            *error = QStringLiteral("книга не может быть прочитана");
+            return false;
+        }
+        while (true) {
+            chunk = in.read(256 * 1024);
+            if (chunk.isEmpty())
+                break;
+            unpacked += chunk.size();
+            if (unpacked > limits.maxUnpackedBytes) {
+                *error = QStringLiteral("распакованная книга заняла бы больше %1 МБ")
+                             .arg(limits.maxUnpackedBytes / (1024 * 1024));
+                return false;
+            }
+            entry.write(chunk);
+        }
+        in.close();
+        entry.close();
+        // A damaged entry (bad checksum, cut data) shows here.
+        if (in.getZipError() != UNZ_OK || entry.getZipError() != ZIP_OK) {
+            *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
+    }
+    if (zip.getZipError() != UNZ_OK) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    out.close();
+    return out.getZipError() == ZIP_OK;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/spreadsheet/readlimits.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A first look at a zip package before a parser unpacks it: which kind of workbook it is,
+// and whether its entries stay within the limits once unpacked (a zip bomb does not).
+class ZipPackage
+{
+public:
+    enum class Kind
+    {
+        Xlsx,
+        Ods,
+        Other
+    };
+
+    static bool isZip(const QByteArray& bytes);
+    // False with a message in Russian for a damaged or oversized package.
+    static bool inspect(const QByteArray& bytes, const ReadLimits& limits, Kind* kind,
+                        QString* error);
+    // Unpacks every entry, counting what really comes out rather than what the headers
+    // claim, and packs them again, uncompressed, into a package whose headers agree with
+    // its contents: a parser given it cannot be sent off by a forged size.
+    static bool repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
+                       QString* error);
+};

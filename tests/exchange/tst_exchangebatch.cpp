@@ -1,0 +1,145 @@
+#include "exchange/exchangebatch.h"
+#include "platform/spreadsheet/sheetdata.h"
+#include "platform/spreadsheet/spreadsheetreader.h"
+#include "tests/exchange/importfixture.h"
+#include "tests/support/testinstall.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace ImportFixture;
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(EXCHANGE_FIXTURES "/") + QLatin1String(name);
+}
+
+} // namespace
+
+class TestExchangeBatch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_install = std::make_unique<TestInstall>();
+        QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+        QVERIFY(QFile::copy(QStringLiteral(EXPORT_TEMPLATE),
+                            QDir(m_install->baseFolder()).filePath("export.xlsx")));
+        QVERIFY(QDir::setCurrent(m_install->baseFolder()));
+    }
+    void cleanup()
+    {
+        QDir::setCurrent(QDir::tempPath());
+        m_install.reset();
+    }
+
+    void import_printsWhatItDid()
+    {
+        const auto [code, out, err] = run({"--import", fixture("recipients-cp1251.csv")});
+        QCOMPARE(code, int(ExchangeBatch::Success));
+        QCOMPARE(out.trimmed(),
+                 QStringLiteral("Прочитано строк: 4; добавлено получателей: 3; пропущено: 1."));
+        QCOMPARE(recipients(m_install->baseFolder()).size(), 3);
+        // Again: every row is a duplicate now.
+        const auto again = run({"--import=" + fixture("recipients.ods")});
+        QCOMPARE(again.out.trimmed(),
+                 QStringLiteral("Прочитано строк: 4; добавлено получателей: 0; пропущено: 4."));
+    }
+
+    void export_writesTheWorkbook()
+    {
+        QVERIFY(run({"--import", fixture("recipients.xls")}).code == ExchangeBatch::Success);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("выгрузка.xlsx");
+        const auto [code, out, err] = run({"--export", file});
+        QCOMPARE(code, int(ExchangeBatch::Success));
+        QCOMPARE(out.trimmed(), QStringLiteral("Выгружено получателей: 3."));
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 5);
+        // In the list's order (by name): the company comes second.
+        QCOMPARE(sheet.text(4, 1), QStringLiteral("ООО \"Ромашка\""));
+        QCOMPARE(sheet.text(4, 2), QStringLiteral("012345"));
+    }
+
+    void failures_andUsage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both") << QStringList{"--import", "a.csv", "--export", "b.xlsx"}
+                              << int(ExchangeBatch::UsageError) << "что-то одно";
+        QTest::newRow("no file") << QStringList{"--import"} << int(ExchangeBatch::UsageError)
+                                 << "указать файл";
+        QTest::newRow("unknown") << QStringList{"--export", "b.xlsx", "--quiet"}
+                                 << int(ExchangeBatch::UsageError) << "--quiet";
+        QTest::newRow("standard output")
+            << QStringList{"--export", "-"} << int(ExchangeBatch::UsageError) << "«-»";
+        QTest::newRow("over the template")
+            << QStringList{"--export", "export.xlsx"} << int(ExchangeBatch::UsageError) << "шаблон";
+        QTest::newRow("missing file")
+            << QStringList{"--import", "нет.xlsx"} << int(ExchangeBatch::Failed) << "нет.xlsx";
+        QTest::newRow("no recipients") << QStringList{"--export", "empty.xlsx"}
+                                       << int(ExchangeBatch::Failed) << "Получателей нет";
+    }
+    void failures_andUsage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const QByteArray templateBefore = readTemplate();
+        const auto result = run(arguments);
+        QCOMPARE(result.code, code);
+        QVERIFY2(result.err.contains(message), qPrintable(result.err));
+        QCOMPARE(readTemplate(), templateBefore);
+        QVERIFY(!QFile::exists("empty.xlsx"));
+    }
+
+    // The program itself hands the arguments over, with no display needed.
+    void program_dispatchesTheBatchMode()
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("DISPLAY"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(m_install->baseFolder());
+        program.start(QStringLiteral(VOZAZIZ), {"--import", fixture("recipients-utf16.csv")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(program.readAllStandardOutput())
+                    .contains(u"добавлено получателей: 3"));
+    }
+
+private:
+    struct Result
+    {
+        int code;
+        QString out, err;
+    };
+    Result run(const QStringList& arguments)
+    {
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int code =
+            ExchangeBatch::run(QStringList{"Vozaziz"} + arguments, outStream, errStream);
+        outStream.flush();
+        errStream.flush();
+        return {code, out, err};
+    }
+    QByteArray readTemplate()
+    {
+        QFile file(QDir(m_install->baseFolder()).filePath("export.xlsx"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::unique_ptr<TestInstall> m_install;
+};
+
+QTEST_MAIN(TestExchangeBatch)
+#include "tst_exchangebatch.moc"

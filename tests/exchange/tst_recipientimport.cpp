@@ -1,0 +1,250 @@
+#include "data/cursor.h"
+#include "data/dataerror.h"
+#include "data/sqlitetablestore.h"
+#include "data/tdm.h"
+#include "exchange/recipientimport.h"
+#include "platform/spreadsheet/sheetdata.h"
+#include "tests/exchange/importfixture.h"
+#include "tests/support/testinstall.h"
+
+#include <QtTest>
+
+using namespace ImportFixture;
+
+namespace {
+
+// The real store, failing its N-th insert: shows what survives a failure mid-import.
+class FailingInsertStore : public TableStore
+{
+public:
+    FailingInsertStore(std::shared_ptr<TableStore> inner, int allowed)
+        : m_inner(std::move(inner)), m_allowed(allowed)
+    {}
+    void open() override { m_inner->open(); }
+    void close() override { m_inner->close(); }
+    bool isOpen() const override { return m_inner->isOpen(); }
+    QStringList columns() const override { return m_inner->columns(); }
+    QList<IndexDef> indexes() const override { return m_inner->indexes(); }
+    void loadAll(const RowSink& sink) override { m_inner->loadAll(sink); }
+    qint64 insert(const QStringList& c, const QVariantList& v) override
+    {
+        if (m_allowed-- <= 0)
+            throw DataError(QStringLiteral("Диск заполнен"));
+        return m_inner->insert(c, v);
+    }
+    void update(qint64 id, const QStringList& c, const QVariantList& v) override
+    {
+        m_inner->update(id, c, v);
+    }
+    void remove(qint64 id) override { m_inner->remove(id); }
+    void removeWithDetail(qint64 id, TableStore& d, const QString& c, const QVariant& v) override
+    {
+        m_inner->removeWithDetail(id, d, c, v);
+    }
+    qint64 maxOf(const QString& column) override { return m_inner->maxOf(column); }
+    bool changedUnderneath() override { return m_inner->changedUnderneath(); }
+    void beginBatch() override { m_inner->beginBatch(); }
+    void commitBatch() override { m_inner->commitBatch(); }
+
+private:
+    std::shared_ptr<TableStore> m_inner;
+    int m_allowed;
+};
+
+} // namespace
+
+class TestRecipientImport : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_install = std::make_unique<TestInstall>();
+        QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
+        m_dm = std::make_unique<TDM>();
+        m_dm->DataModuleCreate(m_install->baseFolder());
+        QVERIFY(m_dm->Klient()->isOpen());
+    }
+    void cleanup()
+    {
+        m_dm.reset();
+        m_install.reset();
+    }
+
+    // The row-by-row rules: duplicates, blank rows, index-only rows, two heading rows only.
+    void rowsFollowTheWalk_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QList<QStringList>>("rows");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("added");
+
+        const QStringList ivanov = {"Иванов", "101000", "Москва", "Клиенты", "тел."};
+        // clang-format off: one case per line reads as a table.
+        QTest::newRow("same name and address, other index, group and note: skipped")
+            << QStringList{"Иванов|101000|Москва|Клиенты|тел."}
+            << QList<QStringList>{{"Иванов", "999999", "Москва", "Прочие", "другое"}}
+            << QStringList{"Иванов|101000|Москва|Клиенты|тел."} << 0;
+        QTest::newRow("another letter case: a new recipient")
+            << QStringList{"Иванов|101000|Москва||"}
+            << QList<QStringList>{{"ИВАНОВ", "101000", "Москва"}}
+            << QStringList{"Иванов|101000|Москва||", "ИВАНОВ|101000|Москва||"} << 1;
+        QTest::newRow("two equal rows in one file: the first only")
+            << QStringList{} << QList<QStringList>{ivanov, ivanov}
+            << QStringList{"Иванов|101000|Москва|Клиенты|тел."} << 1;
+        QTest::newRow("blank rows between data, empty table")
+            << QStringList{} << QList<QStringList>{{}, {" ", "", " "}, ivanov}
+            << QStringList{"Иванов|101000|Москва|Клиенты|тел."} << 1;
+        QTest::newRow("blank row, non-empty table: not inserted")
+            << QStringList{"Петров|190000|СПб||"} << QList<QStringList>{{}}
+            << QStringList{"Петров|190000|СПб||"} << 0;
+        QTest::newRow("index only, non-empty table: not inserted")
+            << QStringList{"Петров|190000|СПб||"} << QList<QStringList>{{"", "620000", ""}}
+            << QStringList{"Петров|190000|СПб||"} << 0;
+        QTest::newRow("index only, empty table: inserted and kept")
+            << QStringList{} << QList<QStringList>{{"", "620000", "", "Группа"}}
+            << QStringList{"|620000||Группа|"} << 1;
+        QTest::newRow("only the heading rows: row 3 read, nothing kept")
+            << QStringList{} << QList<QStringList>{} << QStringList{} << 0;
+        QTest::newRow("group names stored as they are")
+            << QStringList{} << QList<QStringList>{{"Сидоров", "", "Тула", "  Нет такой группы "}}
+            << QStringList{"Сидоров||Тула|  Нет такой группы |"} << 1;
+        // clang-format on
+    }
+    void rowsFollowTheWalk()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QList<QStringList>, rows);
+        QFETCH(QStringList, expected);
+        QFETCH(int, added);
+        for (const QString& line : stored)
+            add(*m_dm, line.split(u'|'));
+        const auto result =
+            RecipientImport(*m_dm->Klient()).run(sheet(rows), QStringLiteral("test.xlsx"));
+        QCOMPARE(result.added, added);
+        QCOMPARE(result.rowsRead, std::max<int>(1, int(rows.size())));
+        QCOMPARE(recipients(m_install->baseFolder()), expected);
+        QCOMPARE(m_dm->Kateg()->recordCount(), 0); // groups are neither searched nor extended
+    }
+
+    void newRecipients_getKeysAndFalseMarks()
+    {
+        add(*m_dm, {"Старый"});
+        RecipientImport(*m_dm->Klient()).run(sheet({{"Новый", "", "Адрес"}}), "f.csv");
+        Cursor* k = m_dm->Klient();
+        QVERIFY(k->locate(QStringLiteral("Name"), QStringLiteral("Новый")));
+        QCOMPARE(k->value(QStringLiteral("Kod")).toInt(), 2);
+        for (const char* mark : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"})
+            QCOMPARE(k->text(QLatin1String(mark)), QStringLiteral("False"));
+    }
+
+    void cleanUp_deletesTheBlankCurrentRecipient()
+    {
+        add(*m_dm, {"Петров", "190000", "СПб"});
+        add(*m_dm, {"  ", " ", ""}); // blank, stored from outside
+        Cursor* k = m_dm->Klient();
+        k->setIndexName(QString());
+        k->last();
+        QVERIFY(k->text(QStringLiteral("Name")).trimmed().isEmpty());
+        // A row with neither name nor address is not inserted, but the blank current
+        // recipient goes.
+        RecipientImport(*k).run(sheet({{"", "101000", ""}}), "f.xlsx");
+        QCOMPARE(recipients(m_install->baseFolder()), QStringList{"Петров|190000|СПб||"});
+    }
+
+    void searchFilterHidingADuplicate_doesNotStopTheInsert()
+    {
+        add(*m_dm, {"Иванов", "101000", "Москва"});
+        add(*m_dm, {"Петров", "190000", "СПб"});
+        m_dm->setSearchTest([](const RowRef& row) { return row.text("Name") == u"Петров"; });
+        m_dm->setTag(1);
+        m_dm->Klient()->setFiltered(true);
+        QCOMPARE(m_dm->Klient()->recordCount(), 1);
+        const auto result =
+            RecipientImport(*m_dm->Klient())
+                .run(sheet({{"Иванов", "101000", "Москва"}, {"Петров", "190000", "СПб"}}),
+                     "f.xlsx");
+        QCOMPARE(result.added, 1);
+        QCOMPARE(
+            recipients(m_install->baseFolder()).count(QStringLiteral("Иванов|101000|Москва||")), 2);
+    }
+
+    void indexes_getTheirLeadingZerosBack_data()
+    {
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("number of five digits") << true << 12345.0 << "12345"
+                                               << "012345";
+        QTest::newRow("number of six digits") << true << 620000.0 << "620000"
+                                              << "620000";
+        QTest::newRow("small number") << true << 7.0 << "7"
+                                      << "000007";
+        QTest::newRow("fraction stays") << true << 1234.5 << "1234.5"
+                                        << "1234.5";
+        QTest::newRow("text stays") << false << 0.0 << "12345"
+                                    << "12345";
+    }
+    void indexes_getTheirLeadingZerosBack()
+    {
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(RecipientImport::indexText(SheetCell{text, number, value}), expected);
+    }
+
+    void textLongerThanItsField_isCutAndStillADuplicateNextTime()
+    {
+        const QString longName = QString(150, u'Я');
+        const SheetData data = sheet({{longName, "101000", QString(300, u'д')}});
+        RecipientImport(*m_dm->Klient()).run(data, "f.xlsx");
+        const auto again = RecipientImport(*m_dm->Klient()).run(data, "f.xlsx");
+        QCOMPARE(again.added, 0);
+        const QStringList rows = recipients(m_install->baseFolder());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().section(u'|', 0, 0), QString(100, u'Я'));
+    }
+
+    void failingStore_keepsEarlierRowsAndNamesFileAndRow()
+    {
+        Cursor& k = *m_dm->Klient();
+        k.setStore(std::make_shared<FailingInsertStore>(
+            std::make_shared<SqliteTableStore>(
+                m_install->databaseFolder(), QStringLiteral("Klient.DB"), QStringLiteral("Klient")),
+            2));
+        k.open();
+        try {
+            RecipientImport(k).run(sheet({{"А", "", "1"}, {"Б", "", "2"}, {"В", "", "3"}}),
+                                   QStringLiteral("/tmp/список.xlsx"));
+            QFAIL("the third row must fail");
+        } catch (const DataError& e) {
+            QVERIFY2(e.message().contains(u"список.xlsx") && e.message().contains(u"строка 5") &&
+                         e.message().contains(u"Диск заполнен"),
+                     qPrintable(e.message()));
+        }
+        k.close();
+        QCOMPARE(recipients(m_install->baseFolder()), (QStringList{"А||1||", "Б||2||"}));
+    }
+
+    void progress_countsInserts()
+    {
+        add(*m_dm, {"Иванов", "", "Москва"});
+        QList<int> seen;
+        RecipientImport import(*m_dm->Klient());
+        import.setProgress([&](int inserted) { seen << inserted;
+    });
+    import.run(sheet({{"А", "", "1"}, {"Иванов", "", "Москва"}, { "Б", "", "2" }}), "f");
+    QCOMPARE(seen, (QList<int>{1, 2}));
+}
+
+private : std::unique_ptr<TestInstall>
+              m_install;
+std::unique_ptr<TDM> m_dm;
+}
+;
+
+QTEST_MAIN(TestRecipientImport)
+#include "tst_recipientimport.moc"

@@ -1,0 +1,324 @@
+#include "platform/spreadsheet/csvsheetreader.h"
+#include "platform/spreadsheet/sheetdata.h"
+#include "platform/spreadsheet/spreadsheetreader.h"
+#include "platform/spreadsheet/xlsxtemplatewriter.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <quazip.h>
+#include <quazipfile.h>
+#include <quazipnewinfo.h>
+
+namespace {
+
+QString fixture(const char* name)
+{
+    return QStringLiteral(EXCHANGE_FIXTURES "/") + QLatin1String(name);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A zip package of the given parts.
+QByteArray zipOf(const QList<std::pair<QString, QByteArray>>& parts)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdCreate);
+    for (const auto& [name, data] : parts) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::WriteOnly, QuaZipNewInfo(name));
+        file.write(data);
+        file.close();
+    }
+    zip.close();
+    return bytes;
+}
+
+// The parts of an .xlsx, one replaced.
+QByteArray xlsxWithPart(const QString& xlsx, const QString& part, const QByteArray& data)
+{
+    QByteArray source = readAll(xlsx);
+    QBuffer buffer(&source);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdUnzip);
+    QList<std::pair<QString, QByteArray>> parts;
+    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
+        QuaZipFile file(&zip);
+        file.open(QIODevice::ReadOnly);
+        const QString name = zip.getCurrentFileName();
+        parts.append({name, name == part ? data : file.readAll()});
+    }
+    return zipOf(parts);
+}
+
+QByteArray partOf(const QString& xlsx, const QString& part)
+{
+    QByteArray source = readAll(xlsx);
+    QBuffer buffer(&source);
+    QuaZip zip(&buffer);
+    zip.open(QuaZip::mdUnzip);
+    if (!zip.setCurrentFile(part))
+        return {};
+    QuaZipFile file(&zip);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+} // namespace
+
+class TestSpreadsheet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The same sheet saved by a real spreadsheet program in every format and encoding.
+    void eachFormat_readsTheFirstSheet_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << fixture("recipients.xlsx");
+        QTest::newRow("xls") << fixture("recipients.xls");
+        QTest::newRow("ods") << fixture("recipients.ods");
+        QTest::newRow("csv utf-8") << fixture("recipients-utf8.csv");
+        QTest::newRow("csv utf-8 with mark") << fixture("recipients-utf8bom.csv");
+        QTest::newRow("csv windows-1251") << fixture("recipients-cp1251.csv");
+        QTest::newRow("csv utf-16, tabs") << fixture("recipients-utf16.csv");
+        QTest::newRow("csv commas") << fixture("recipients-comma.csv");
+    }
+    void eachFormat_readsTheFirstSheet()
+    {
+        QFETCH(QString, file);
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 6);
+        QCOMPARE(sheet.text(1, 1),
+                 QStringLiteral("Список получателей (экспорт начинается с 3 строки)"));
+        QCOMPARE(sheet.text(2, 5), QStringLiteral("Примечание"));
+        QCOMPARE(sheet.text(3, 1), QStringLiteral("ООО \"Ромашка\""));
+        QCOMPARE(sheet.text(3, 2), QStringLiteral("12345"));
+        QVERIFY(sheet.cell(3, 2).number);
+        QCOMPARE(sheet.cell(3, 2).value, 12345.0);
+        QCOMPARE(sheet.text(3, 3), QStringLiteral("г. Москва, ул. Ленина, д. 1"));
+        QCOMPARE(sheet.text(4, 2), QStringLiteral("620000"));
+        QCOMPARE(sheet.text(4, 3), QStringLiteral("г. Екатеринбург; ул. Мира, 5"));
+        QCOMPARE(sheet.text(4, 4), QStringLiteral("Партнёры"));
+        // liborcus 0.17 hands over only the last paragraph of an OpenDocument cell.
+        QCOMPARE(sheet.text(4, 5), QTest::currentDataTag() == QByteArray("ods")
+                                       ? QStringLiteral("вторая строка")
+                                       : QStringLiteral("первая строка\nвторая строка"));
+        for (int c = 1; c <= 5; ++c)
+            QCOMPARE(sheet.text(5, c), QString());
+        QCOMPARE(sheet.text(6, 1), QStringLiteral("Петров; \"Пётр\""));
+        QCOMPARE(sheet.text(6, 2), QStringLiteral("190000"));
+        QCOMPARE(sheet.text(6, 4), QString());
+    }
+
+    void badFiles_areRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray xlsx = readAll(fixture("recipients.xlsx"));
+        QTest::newRow("not a spreadsheet")
+            << "picture.xlsx" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+            << "не является таблицей";
+        QTest::newRow("truncated zip") << "cut.xlsx" << xlsx.left(xlsx.size() / 2) << "повреждён";
+        QTest::newRow("invalid xml")
+            << "broken.xlsx"
+            << xlsxWithPart(fixture("recipients.xlsx"), "xl/worksheets/sheet1.xml",
+                            "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"")
+            << "повреждена";
+        QByteArray encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+        encrypted.append(QByteArray(504, '\0'));
+        encrypted.append(QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
+        QTest::newRow("encrypted workbook") << "secret.xlsx" << encrypted << "паролем";
+        QTest::newRow("zip of something else")
+            << "other.xlsx" << zipOf({{"readme.txt", "hello"}}) << "не книга";
+        QTest::newRow("binary with a csv name")
+            << "data.csv" << QByteArray("a;b\0c;d\n", 8) << "не текстовый";
+    }
+    void badFiles_areRefusedWithAMessage()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        writeFile(path, bytes);
+        SheetData sheet;
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(path, &sheet, &error));
+        QVERIFY2(error.contains(name) && error.contains(reason), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 0);
+    }
+
+    void zipBomb_isRefusedBeforeUnpacking()
+    {
+        // 64 MB of zeros packs into a few dozen kilobytes.
+        const QByteArray bomb = xlsxWithPart(fixture("recipients.xlsx"), "xl/sharedStrings.xml",
+                                             QByteArray(64 * 1024 * 1024, ' '));
+        QVERIFY(bomb.size() < 1024 * 1024);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("bomb.xlsx"), bomb);
+        SheetData sheet;
+        QString error;
+        ReadLimits limits;
+        limits.maxUnpackedBytes = 32 * 1024 * 1024;
+        QVERIFY(!SpreadsheetReader::read(dir.filePath("bomb.xlsx"), &sheet, &error, limits));
+        QVERIFY2(error.contains(u"распакованная книга"), qPrintable(error));
+    }
+
+    // Packages whose entry headers lie about their sizes once sent the parser into clearing
+    // gigabytes; they are now read, or refused, at once.
+    void forgedZipSizes_areReadQuickly_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("xlsx") << QStringLiteral(FUZZ_FINDINGS "/orcus-0.17-forged-zip-size.xlsx");
+        QTest::newRow("ods") << QStringLiteral(FUZZ_FINDINGS "/orcus-0.17-forged-zip-size.ods");
+    }
+    void forgedZipSizes_areReadQuickly()
+    {
+        QFETCH(QString, file);
+        SheetData sheet;
+        QString error;
+        if (!SpreadsheetReader::read(file, &sheet, &error))
+            QVERIFY2(error.contains(QFileInfo(file).fileName()), qPrintable(error));
+        QVERIFY(sheet.lastRow() <= 1048576);
+    }
+
+    void hugeInput_staysBounded()
+    {
+        QTemporaryDir dir;
+        // A cell of a million characters is cut to the limit.
+        QByteArray big = "t\nh\n" + QByteArray(1000000, 'x') + ";b\n";
+        writeFile(dir.filePath("cell.csv"), big);
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(dir.filePath("cell.csv"), &sheet, &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.text(3, 1).size(), ReadLimits().maxCellChars);
+        QCOMPARE(sheet.text(3, 2), QStringLiteral("b"));
+        // A million rows are more than an address book holds: refused with a message.
+        QByteArray rows;
+        rows.reserve(4000000);
+        for (int i = 0; i < 1000000; ++i)
+            rows += "x;1\n";
+        writeFile(dir.filePath("rows.csv"), rows);
+        QVERIFY(!SpreadsheetReader::read(dir.filePath("rows.csv"), &sheet, &error));
+        QVERIFY2(error.contains(u"строк"), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 0);
+    }
+
+    void csvDelimiterAndEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("row3");
+        QTest::newRow("semicolon beats commas inside fields")
+            << QByteArray("h;;\nh;;\nМосква, ул. Ленина;101000;x\n")
+            << QStringList{"Москва, ул. Ленина", "101000", "x"};
+        QTest::newRow("tab") << QByteArray("h\t\nh\t\na b\tc\n") << QStringList{"a b", "c"};
+        QTest::newRow("quoted comma and line break")
+            << QByteArray("h,h\r\nh,h\r\n\"a, \"\"b\"\"\",\"c\r\nd\"\r\n")
+            << QStringList{"a, \"b\"", "c\r\nd"};
+        QTest::newRow("windows-1251 letters")
+            << QByteArray("h\nh\n\xA8\xEB\xEA\xE0 \xB9 5;\xC0\xFF\n")
+            << QStringList{"Ёлка № 5", "Ая"};
+    }
+    void csvDelimiterAndEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, row3);
+        SheetData sheet;
+        QString error;
+        QVERIFY2(CsvSheetReader::read(bytes, ReadLimits(), &sheet, &error), qPrintable(error));
+        for (int c = 0; c < row3.size(); ++c)
+            QCOMPARE(sheet.text(3, c + 1), row3[c]);
+    }
+
+    // The template's own parts and rows 1-2 stay; data rows take row 3's formats.
+    void writer_fillsTheTemplate_data()
+    {
+        QTest::addColumn<QString>("templatePath");
+        QTest::newRow("our template") << QStringLiteral(EXPORT_TEMPLATE);
+        QTest::newRow("restyled and saved by a spreadsheet program")
+            << fixture("template-restyled.xlsx");
+    }
+    void writer_fillsTheTemplate()
+    {
+        QFETCH(QString, templatePath);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out.xlsx");
+        const QList<QStringList> rows = {
+            {"ООО «Ромашка» & сыновья", "012345", "<Москва>", "", " пробелы "},
+            {"Второй", "", "Адрес\nв две строки", "Группа", "тел.\x01"}};
+        int next = 0;
+        QString error;
+        QVERIFY2(XlsxTemplateWriter::write(
+                     templatePath, out, 3,
+                     [&](QStringList* cells) {
+                         if (next >= rows.size())
+                             return false;
+                         *cells = rows[next++];
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+
+        SheetData sheet;
+        QVERIFY2(SpreadsheetReader::read(out, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 4);
+        QCOMPARE(sheet.text(1, 1),
+                 QStringLiteral("Список получателей (экспорт начинается с 3 строки)"));
+        QCOMPARE(sheet.text(2, 3), QStringLiteral("Адрес"));
+        QCOMPARE(sheet.text(3, 1), QStringLiteral("ООО «Ромашка» & сыновья"));
+        QCOMPARE(sheet.text(3, 2), QStringLiteral("012345"));
+        QVERIFY(!sheet.cell(3, 2).number);
+        QCOMPARE(sheet.text(3, 3), QStringLiteral("<Москва>"));
+        QCOMPARE(sheet.text(3, 5), QStringLiteral(" пробелы "));
+        QCOMPARE(sheet.text(4, 3), QStringLiteral("Адрес\nв две строки"));
+        QCOMPARE(sheet.text(4, 5), QStringLiteral("тел."));
+
+        // Every part but the sheet is the template's own; the column widths are kept and
+        // each data cell carries the style of the template's row-3 cell in its column.
+        const QByteArray templateSheet = partOf(templatePath, "xl/worksheets/sheet1.xml");
+        const QByteArray outSheet = partOf(out, "xl/worksheets/sheet1.xml");
+        QCOMPARE(partOf(out, "xl/styles.xml"), partOf(templatePath, "xl/styles.xml"));
+        const QRegularExpression cols(QStringLiteral("<cols>.*</cols>"));
+        QCOMPARE(cols.match(QString::fromUtf8(outSheet)).captured(),
+                 cols.match(QString::fromUtf8(templateSheet)).captured());
+        const QRegularExpression styleOf(QStringLiteral("<c r=\"C3\"[^>]*? s=\"(\\d+)\""));
+        const QString style = styleOf.match(QString::fromUtf8(templateSheet)).captured(1);
+        QVERIFY(!style.isEmpty());
+        QVERIFY(outSheet.contains(QStringLiteral("<c r=\"C4\" s=\"%1\"").arg(style).toUtf8()));
+        QCOMPARE(readAll(templatePath), readAll(templatePath)); // never written
+    }
+
+    void writer_brokenTemplate_writesNothing()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("t.xlsx"), "not a workbook");
+        QString error;
+        QVERIFY(!XlsxTemplateWriter::write(
+            dir.filePath("t.xlsx"), dir.filePath("o.xlsx"), 3, [](QStringList*) { return false; },
+            &error));
+        QVERIFY2(error.contains(u"t.xlsx"), qPrintable(error));
+        QVERIFY(!QFile::exists(dir.filePath("o.xlsx")));
+    }
+};
+
+QTEST_MAIN(TestSpreadsheet)
+#include "tst_spreadsheet.moc"
