@@ -5,6 +5,9 @@
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
+#include "envelopes/envelopeprinting.h"
+#include "envelopes/tformvibor.h"
+#include "platform/printing/applicationprinter.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -23,12 +26,30 @@ ProgramWindows::ProgramWindows()
     m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());
     wireAddressBook();
 
+    m_printer = std::make_unique<ApplicationPrinter>();
+    wireEnvelopes();
+
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
     m_main->setFarewell(m_poka.get());
 }
 
 ProgramWindows::~ProgramWindows() = default;
+
+void ProgramWindows::wireEnvelopes()
+{
+    TFormVozaziz* main = m_main.get();
+    PrintRun::Actions actions;
+    actions.clearSearch = [main] { main->sBitBtnFilterClearClick(); };
+    actions.clearAllMarks = [main] { main->sBitBtn8Click(); };
+    m_envelopes = std::make_unique<EnvelopePrinting>(*m_dm, main->envelopeChoice, *m_printer,
+                                                     main->baseFolder(), actions, main);
+    AddressBookCommands* book = m_addressBook.get();
+    m_envelopes->FormVibor()->setSenderDialog([book] { book->N7Click(); });
+    EnvelopePrinting* envelopes = m_envelopes.get();
+    main->commandMap()->wire(QStringLiteral("sBitBtn5Click"),
+                             [envelopes] { envelopes->sBitBtn5Click(); });
+}
 
 void ProgramWindows::wireAddressBook()
 {

@@ -3,6 +3,8 @@
 #include <memory>
 
 class AddressBookCommands;
+class ApplicationPrinter;
+class EnvelopePrinting;
 class TDM;
 class TFormPoka;
 class TFormVozaziz;
@@ -20,12 +22,17 @@ public:
     TDM* DM() const { return m_dm.get(); }
     TFormPoka* FormPoka() const { return m_poka.get(); }
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
+    ApplicationPrinter* printer() const { return m_printer.get(); }
+    EnvelopePrinting* envelopes() const { return m_envelopes.get(); }
 
 private:
     void wireAddressBook();
+    void wireEnvelopes();
 
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<AddressBookCommands> m_addressBook;
+    std::unique_ptr<ApplicationPrinter> m_printer;
+    std::unique_ptr<EnvelopePrinting> m_envelopes;
     std::unique_ptr<TFormPoka> m_poka;
 };
