@@ -2,6 +2,8 @@
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
 #include "envelopes/envelopebatchexport.h"
+#include "platform/batchcommandline.h"
+#include "postforms/postformbatchexport.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -9,7 +11,7 @@
 
 namespace {
 
-// Envelopes straight to a PDF file, for scripts: no window, not even a display.
+// Envelopes or postal forms straight to a PDF file, for scripts: no window, not even a display.
 int runBatch(int argc, char* argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -18,14 +20,22 @@ int runBatch(int argc, char* argv[])
     QGuiApplication::setApplicationName(QStringLiteral("Marvento"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return EnvelopeBatchExport::run(QCoreApplication::arguments(), out, err);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (PostFormBatchExport::requested(arguments))
+        return PostFormBatchExport::run(arguments, out, err);
+    const int result = EnvelopeBatchExport::run(arguments, out, err);
+    // A bare --help lists both batch modes.
+    if (result == EnvelopeBatchExport::Success &&
+        BatchCommandLine::mentions(arguments, {QStringLiteral("--help"), QStringLiteral("-h")}))
+        out << Qt::endl << PostFormBatchExport::helpText();
+    return result;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    if (EnvelopeBatchExport::requested(argc, argv))
+    if (EnvelopeBatchExport::requested(argc, argv) || PostFormBatchExport::requested(argc, argv))
         return runBatch(argc, argv);
 
     QApplication app(argc, argv);

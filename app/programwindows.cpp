@@ -1,6 +1,7 @@
 #include "app/programwindows.h"
 
 #include "app/commandmap.h"
+#include "app/postformprinteradapter.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
@@ -8,6 +9,11 @@
 #include "envelopes/envelopeprinting.h"
 #include "envelopes/tformvibor.h"
 #include "platform/printing/applicationprinter.h"
+#include "postforms/postformcommands.h"
+#include "postforms/postformprinting.h"
+#include "postforms/tformopis.h"
+#include "postforms/tformreestr.h"
+#include "postforms/tformzakaz.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -27,6 +33,13 @@ ProgramWindows::ProgramWindows()
     wireAddressBook();
 
     m_printer = std::make_unique<ApplicationPrinter>();
+    // Report windows: made once, never shown; they only carry their reports.
+    m_reestr = std::make_unique<TFormReestr>();
+    m_zakaz = std::make_unique<TFormZakaz>();
+    m_opis = std::make_unique<TFormOpis>();
+    m_postForms =
+        std::make_unique<PostFormPrinting>(*m_reestr, *m_zakaz, *m_opis, *m_dm, *m_printer);
+    wirePostForms();
     wireEnvelopes();
 
     m_poka = std::make_unique<TFormPoka>();
@@ -46,6 +59,8 @@ void ProgramWindows::wireEnvelopes()
                                                      main->baseFolder(), actions, main);
     AddressBookCommands* book = m_addressBook.get();
     m_envelopes->FormVibor()->setSenderDialog([book] { book->N7Click(); });
+    m_postFormPrinter = std::make_unique<PostFormPrinterAdapter>(*m_postForms);
+    m_envelopes->setPostForms(m_postFormPrinter.get());
     EnvelopePrinting* envelopes = m_envelopes.get();
     main->commandMap()->wire(QStringLiteral("sBitBtn5Click"),
                              [envelopes] { envelopes->sBitBtn5Click(); });
@@ -63,4 +78,16 @@ void ProgramWindows::wireAddressBook()
     QObject::connect(book, &AddressBookCommands::mainCaptionChanged, m_main.get(),
                      &QWidget::setWindowTitle);
     m_main->setSenderPrompt([book] { book->promptForSenderIfIncomplete(); });
+}
+
+void ProgramWindows::wirePostForms()
+{
+    TFormVozaziz* main = m_main.get();
+    m_postFormCommands = std::make_unique<PostFormCommands>(
+        m_dm.get(), m_postForms.get(), main, [main] { main->sBitBtnFilterClearClick(); });
+    PostFormCommands* forms = m_postFormCommands.get();
+    CommandMap* commands = main->commandMap();
+    commands->wire(QStringLiteral("N112Click"), [forms] { forms->N112Click(); });
+    commands->wire(QStringLiteral("N1Click"), [forms] { forms->N1Click(); });
+    commands->wire(QStringLiteral("N2Click"), [forms] { forms->N2Click(); });
 }

@@ -5,9 +5,15 @@
 class AddressBookCommands;
 class ApplicationPrinter;
 class EnvelopePrinting;
+class PostFormCommands;
+class PostFormPrinter;
+class PostFormPrinting;
 class TDM;
+class TFormOpis;
 class TFormPoka;
+class TFormReestr;
 class TFormVozaziz;
+class TFormZakaz;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
 // and keeps them for the whole run.
@@ -24,15 +30,27 @@ public:
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
     ApplicationPrinter* printer() const { return m_printer.get(); }
     EnvelopePrinting* envelopes() const { return m_envelopes.get(); }
+    TFormReestr* FormReestr() const { return m_reestr.get(); }
+    TFormZakaz* FormZakaz() const { return m_zakaz.get(); }
+    TFormOpis* FormOpis() const { return m_opis.get(); }
+    // Prints the postal forms for the list as it stands (the print run uses it too).
+    PostFormPrinting* postForms() const { return m_postForms.get(); }
 
 private:
     void wireAddressBook();
+    void wirePostForms();
     void wireEnvelopes();
 
     std::unique_ptr<TFormVozaziz> m_main;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<AddressBookCommands> m_addressBook;
     std::unique_ptr<ApplicationPrinter> m_printer;
+    std::unique_ptr<TFormReestr> m_reestr;
+    std::unique_ptr<TFormZakaz> m_zakaz;
+    std::unique_ptr<TFormOpis> m_opis;
+    std::unique_ptr<PostFormPrinting> m_postForms;
+    std::unique_ptr<PostFormCommands> m_postFormCommands;
+    std::unique_ptr<PostFormPrinter> m_postFormPrinter;
     std::unique_ptr<EnvelopePrinting> m_envelopes;
     std::unique_ptr<TFormPoka> m_poka;
 };

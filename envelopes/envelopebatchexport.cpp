@@ -4,6 +4,7 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
+#include "platform/batchcommandline.h"
 #include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 const QString kExport = QStringLiteral("--export-envelopes");
 const QString kOutput = QStringLiteral("--output");
-const QString kHelp = QStringLiteral("--help");
 
 struct Options
 {
@@ -24,37 +24,14 @@ struct Options
     bool help = false;
 };
 
-// Accepts "--name value" and "--name=value"; false with a message on anything else.
 bool parse(const QStringList& arguments, Options* options, QString* error)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QString argument = arguments[i];
-        QString value;
-        bool hasValue = false;
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (argument.startsWith(QStringLiteral("--")) && equals > 0) {
-            value = argument.mid(equals + 1);
-            argument = argument.left(equals);
-            hasValue = true;
-        }
-        if (argument == kHelp || argument == QStringLiteral("-h")) {
-            options->help = true;
-            continue;
-        }
-        if (argument != kExport && argument != kOutput) {
-            *error = QStringLiteral("Неизвестный параметр «%1»; список параметров: --help.")
-                         .arg(arguments[i]);
-            return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) {
-                *error = QStringLiteral("После параметра %1 нужно указать значение.").arg(argument);
-                return false;
-            }
-            value = arguments[++i];
-        }
-        (argument == kExport ? options->type : options->output) = value;
-    }
+    BatchCommandLine commandLine({kExport, kOutput});
+    if (!commandLine.parse(arguments, error))
+        return false;
+    options->type = commandLine.value(kExport);
+    options->output = commandLine.value(kOutput);
+    options->help = commandLine.helpRequested();
     return true;
 }
 
@@ -140,20 +117,13 @@ int exportEnvelopes(const Options& options, QTextStream& err)
 
 bool EnvelopeBatchExport::requested(const QStringList& arguments)
 {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString name = arguments[i].section(QLatin1Char('='), 0, 0);
-        if (name == kExport || name == kOutput || name == kHelp || name == QStringLiteral("-h"))
-            return true;
-    }
-    return false;
+    return BatchCommandLine::mentions(
+        arguments, {kExport, kOutput, QStringLiteral("--help"), QStringLiteral("-h")});
 }
 
 bool EnvelopeBatchExport::requested(int argc, char** argv)
 {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    return requested(arguments);
+    return requested(BatchCommandLine::arguments(argc, argv));
 }
 
 int EnvelopeBatchExport::run(const QStringList& arguments, QTextStream& out, QTextStream& err)

@@ -1,0 +1,106 @@
+// The register for 1000 recipients and 1000 notification blanks to PDF through the batch
+// mode: pages per second and peak memory.
+#include "bench/sampleaddressbook.h"
+#include "postforms/postformbatchexport.h"
+#include "tests/postforms/postformfixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// Pages of a PDF as poppler counts them; -1 without pdfinfo.
+int pdfPages(const QString& fileName)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfinfo"), {fileName});
+    if (!process.waitForFinished(60000))
+        return -1;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    }
+    return -1;
+}
+
+bool exportForm(const QString& baseFolder, const char* form, const QString& output, double* seconds)
+{
+    QDir::setCurrent(baseFolder);
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    QElapsedTimer timer;
+    timer.start();
+    const int code =
+        PostFormBatchExport::run({QStringLiteral("Vozaziz"), QStringLiteral("--export-form"),
+                                  QString::fromLatin1(form), QStringLiteral("--output"), output},
+                                 out, err);
+    *seconds = timer.nsecsElapsed() / 1e9;
+    err.flush();
+    if (code != 0)
+        std::fprintf(stderr, "form %s failed (%d): %s\n", form, code, qPrintable(errText));
+    return code == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    constexpr int kRecipients = 1000;
+
+    PostFormFixture fixture;
+    if (!fixture.isValid()) {
+        std::fprintf(stderr, "fixture: %s\n", qPrintable(fixture.error()));
+        return 1;
+    }
+    fixture.addSender(QStringLiteral("ООО «Ромашка»"), QStringLiteral("190000"), true);
+    fixture.close();
+    QString error;
+    if (!SampleAddressBook::fill(fixture.databaseFolder(), kRecipients, &error)) {
+        std::fprintf(stderr, "address book: %s\n", qPrintable(error));
+        return 1;
+    }
+    // Everyone registered with a notification.
+    {
+        const QString connection = QStringLiteral("bench_postforms");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+            db.setDatabaseName(fixture.databaseFolder() + QStringLiteral("/Klient.DB"));
+            if (!db.open() ||
+                !QSqlQuery(db).exec(QStringLiteral(
+                    "UPDATE Klient SET MetZakaz = 'True', MetUvedomlenie = 'True'"))) {
+                std::fprintf(stderr, "could not mark the recipients\n");
+                return 1;
+            }
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
+    const double peakBefore = SampleAddressBook::peakResidentMiB();
+
+    const struct
+    {
+        const char* form;
+        const char* what;
+    } runs[] = {{"103", "register rows"}, {"119", "notification blanks"}};
+    for (const auto& run : runs) {
+        const QString output =
+            fixture.baseFolder() + QStringLiteral("/form%1.pdf").arg(QString::fromLatin1(run.form));
+        double seconds = 0;
+        if (!exportForm(fixture.baseFolder(), run.form, output, &seconds))
+            return 1;
+        const int pages = pdfPages(output);
+        std::printf("bench_postforms: form %s, %d %s to PDF in %.2f s: %d pages, %.1f pages/s; "
+                    "peak memory %.1f MiB (%.1f MiB before the exports); PDF %.2f MB\n",
+                    run.form, kRecipients, run.what, seconds, pages, pages / seconds,
+                    SampleAddressBook::peakResidentMiB(), peakBefore,
+                    QFile(output).size() / 1048576.0);
+    }
+    return 0;
+}

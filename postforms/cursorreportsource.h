@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/report/reportrowsource.h"
+
+class Cursor;
+
+// Lets the report engine walk or read a shared cursor of the data module.
+class CursorReportSource : public ReportRowSource
+{
+public:
+    explicit CursorReportSource(Cursor& cursor) : m_cursor(cursor) {}
+
+    void first() override;
+    bool eof() const override;
+    void next() override;
+    QVariant value(const QString& field) const override;
+
+private:
+    Cursor& m_cursor;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "postforms/postformreport.h"
+
+#include <QLocale>
+
+// The register of registered items (form 103); never shown, it only carries QRReestr: the
+// header with the print date, one numbered row per recipient, the closing part after the
+// last row (on a page of its own when it does not fit below it).
+class TFormReestr : public PostFormReport
+{
+    Q_OBJECT
+
+public:
+    explicit TFormReestr(QObject* parent = nullptr);
+
+    Report& QRReestr() { return report(); }
+
+    // The date line is written in this locale's short format; the system's by default.
+    void setDateLocale(const QLocale& locale) { m_dateLocale = locale; }
+
+    // Print hooks: each gets the text about to be printed and returns the text to print.
+    QString QRSysData1Print(const QString& text) const;
+    QString QRDBText1Print(const QString& text) const;
+
+private:
+    QLocale m_dateLocale = QLocale::system();
+};
