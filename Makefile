@@ -1,7 +1,7 @@
 # Set-up and everyday commands. Each target installs the Debian packages it needs.
 DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-svg-dev \
-        libgl-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
-        cups
+        libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache \
+        poppler-utils cups
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler.

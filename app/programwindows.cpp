@@ -2,6 +2,7 @@
 
 #include "app/commandmap.h"
 #include "app/postformprinteradapter.h"
+#include "app/templateenvelopesadapter.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
@@ -14,6 +15,7 @@
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
+#include "templates/templateoperations.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -40,6 +42,8 @@ ProgramWindows::ProgramWindows()
     m_postForms =
         std::make_unique<PostFormPrinting>(*m_reestr, *m_zakaz, *m_opis, *m_dm, *m_printer);
     wirePostForms();
+    m_templates = std::make_unique<TemplateOperations>(*m_dm, *m_printer, folder);
+    wireTemplates();
     wireEnvelopes();
 
     m_poka = std::make_unique<TFormPoka>();
@@ -61,6 +65,8 @@ void ProgramWindows::wireEnvelopes()
     m_envelopes->FormVibor()->setSenderDialog([book] { book->N7Click(); });
     m_postFormPrinter = std::make_unique<PostFormPrinterAdapter>(*m_postForms);
     m_envelopes->setPostForms(m_postFormPrinter.get());
+    m_templateEnvelopes = std::make_unique<TemplateEnvelopesAdapter>(*m_templates);
+    m_envelopes->setTemplates(m_templateEnvelopes.get());
     EnvelopePrinting* envelopes = m_envelopes.get();
     main->commandMap()->wire(QStringLiteral("sBitBtn5Click"),
                              [envelopes] { envelopes->sBitBtn5Click(); });
@@ -90,4 +96,13 @@ void ProgramWindows::wirePostForms()
     commands->wire(QStringLiteral("N112Click"), [forms] { forms->N112Click(); });
     commands->wire(QStringLiteral("N1Click"), [forms] { forms->N1Click(); });
     commands->wire(QStringLiteral("N2Click"), [forms] { forms->N2Click(); });
+}
+
+void ProgramWindows::wireTemplates()
+{
+    TemplateOperations* templates = m_templates.get();
+    QWidget* window = m_main.get();
+    // "Дизайнер конвертов" and toolbar picture 5: the first template of the base folder.
+    m_main->commandMap()->wire(QStringLiteral("N8Click"),
+                               [templates, window] { templates->designFirst(window); });
 }

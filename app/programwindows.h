@@ -14,6 +14,8 @@ class TFormPoka;
 class TFormReestr;
 class TFormVozaziz;
 class TFormZakaz;
+class TemplateEnvelopes;
+class TemplateOperations;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
 // and keeps them for the whole run.
@@ -35,10 +37,12 @@ public:
     TFormOpis* FormOpis() const { return m_opis.get(); }
     // Prints the postal forms for the list as it stands (the print run uses it too).
     PostFormPrinting* postForms() const { return m_postForms.get(); }
+    TemplateOperations* templates() const { return m_templates.get(); }
 
 private:
     void wireAddressBook();
     void wirePostForms();
+    void wireTemplates();
     void wireEnvelopes();
 
     std::unique_ptr<TFormVozaziz> m_main;
@@ -51,6 +55,8 @@ private:
     std::unique_ptr<PostFormPrinting> m_postForms;
     std::unique_ptr<PostFormCommands> m_postFormCommands;
     std::unique_ptr<PostFormPrinter> m_postFormPrinter;
+    std::unique_ptr<TemplateOperations> m_templates;
+    std::unique_ptr<TemplateEnvelopes> m_templateEnvelopes;
     std::unique_ptr<EnvelopePrinting> m_envelopes;
     std::unique_ptr<TFormPoka> m_poka;
 };

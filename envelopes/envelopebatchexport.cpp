@@ -7,6 +7,7 @@
 #include "platform/batchcommandline.h"
 #include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
+#include "templates/templaterenderer.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -16,21 +17,24 @@ namespace {
 
 const QString kExport = QStringLiteral("--export-envelopes");
 const QString kOutput = QStringLiteral("--output");
+const QString kTemplate = QStringLiteral("--template");
 
 struct Options
 {
     QString type;
     QString output;
+    QString templateName;
     bool help = false;
 };
 
 bool parse(const QStringList& arguments, Options* options, QString* error)
 {
-    BatchCommandLine commandLine({kExport, kOutput});
+    BatchCommandLine commandLine({kExport, kOutput, kTemplate});
     if (!commandLine.parse(arguments, error))
         return false;
     options->type = commandLine.value(kExport);
     options->output = commandLine.value(kOutput);
+    options->templateName = commandLine.value(kTemplate);
     options->help = commandLine.helpRequested();
     return true;
 }
@@ -39,12 +43,14 @@ QString helpText()
 {
     return QStringLiteral(
         "Использование: Vozaziz --export-envelopes ТИП --output ФАЙЛ.pdf\n"
+        "               Vozaziz --export-envelopes FR --template ШАБЛОН.fr3 --output ФАЙЛ.pdf\n"
         "Запускается из папки программы (system), как это делает Start.\n"
         "Записывает в файл PDF по одному конверту на каждого получателя, отмеченного для\n"
         "конверта, с отправителем по умолчанию (иначе первым). Журнал печати не пополняется.\n"
         "\n"
         "Параметры:\n"
-        "  --export-envelopes ТИП  размер конверта: C6, DL, C5 или C4\n"
+        "  --export-envelopes ТИП  размер конверта: C6, DL, C5 или C4; FR — по шаблону\n"
+        "  --template ШАБЛОН.fr3   шаблон конверта (для FR), из папки программы\n"
         "  --output ФАЙЛ.pdf       файл, в который записываются конверты\n"
         "  --help                  показать эту справку\n"
         "\n"
@@ -61,11 +67,41 @@ void registerFonts(const QString& baseFolder)
         QFontDatabase::addApplicationFont(QDir(baseFolder).filePath(QString::fromLatin1(file)));
 }
 
+// A script that names a template means that file: a missing one is an error here.
+int exportTemplate(const QString& templatePath, Cursor& klient, Cursor& myData,
+                   const QString& output, QTextStream& err)
+{
+    ReportDocument document;
+    QString error;
+    const TemplateReader::Result result =
+        TemplateRenderer::render(templatePath, klient, myData, &document, &error);
+    if (result == TemplateReader::Result::Missing) {
+        err << QStringLiteral("Шаблон «%1» не найден.").arg(QDir::toNativeSeparators(templatePath))
+            << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
+    if (result == TemplateReader::Result::Failed ||
+        !ReportPainter::writePdf(document, output, &error)) {
+        err << error << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
+    return EnvelopeBatchExport::Success;
+}
+
 int exportEnvelopes(const Options& options, QTextStream& err)
 {
-    EnvelopeType type;
-    if (!envelopeTypeFromName(options.type, &type)) {
-        err << QStringLiteral("Неизвестный тип конверта «%1»: укажите C6, DL, C5 или C4.")
+    const bool byTemplate = options.type.compare(QStringLiteral("FR"), Qt::CaseInsensitive) == 0;
+    if (byTemplate && options.templateName.isEmpty()) {
+        err << QStringLiteral("Не указан шаблон: --template ШАБЛОН.fr3") << Qt::endl;
+        return EnvelopeBatchExport::UsageError;
+    }
+    if (!byTemplate && !options.templateName.isEmpty()) {
+        err << QStringLiteral("Шаблон указывается только для типа FR.") << Qt::endl;
+        return EnvelopeBatchExport::UsageError;
+    }
+    EnvelopeType type = EnvelopeType::C4;
+    if (!byTemplate && !envelopeTypeFromName(options.type, &type)) {
+        err << QStringLiteral("Неизвестный тип конверта «%1»: укажите C6, DL, C5, C4 или FR.")
                    .arg(options.type)
             << Qt::endl;
         return EnvelopeBatchExport::UsageError;
@@ -98,6 +134,9 @@ int exportEnvelopes(const Options& options, QTextStream& err)
             return EnvelopeBatchExport::Failed;
         }
         registerFonts(baseFolder);
+        if (byTemplate)
+            return exportTemplate(QDir(baseFolder).filePath(options.templateName), klient, myData,
+                                  options.output, err);
         EnvelopeLayout layout(type);
         QString error;
         if (!layout.prepare(EnvelopeChoice(), baseFolder, myData.text(QStringLiteral("logofile")),
@@ -118,7 +157,7 @@ int exportEnvelopes(const Options& options, QTextStream& err)
 bool EnvelopeBatchExport::requested(const QStringList& arguments)
 {
     return BatchCommandLine::mentions(
-        arguments, {kExport, kOutput, QStringLiteral("--help"), QStringLiteral("-h")});
+        arguments, {kExport, kOutput, kTemplate, QStringLiteral("--help"), QStringLiteral("-h")});
 }
 
 bool EnvelopeBatchExport::requested(int argc, char** argv)
@@ -140,7 +179,8 @@ int EnvelopeBatchExport::run(const QStringList& arguments, QTextStream& out, QTe
         return Success;
     }
     if (options.type.isEmpty()) {
-        err << QStringLiteral("Не указан тип конверта: --export-envelopes C6|DL|C5|C4") << Qt::endl;
+        err << QStringLiteral("Не указан тип конверта: --export-envelopes C6|DL|C5|C4|FR")
+            << Qt::endl;
         return UsageError;
     }
     return exportEnvelopes(options, err);

@@ -6,8 +6,10 @@ class QTextStream;
 
 // Batch mode for offices and scripts, run from the base folder without opening a window:
 //   Vozaziz --export-envelopes TYPE --output FILE.pdf
-// writes one envelope of TYPE for every recipient marked for an envelope, with the default
-// sender (else the first), to a PDF file. Writes no print-log rows.
+//   Vozaziz --export-envelopes FR --template NAME.fr3 --output FILE.pdf
+// writes one envelope of TYPE (or of the designer template NAME.fr3 of the base folder) for
+// every recipient marked for an envelope, with the default sender (else the first), to a
+// PDF file. Writes no print-log rows.
 class EnvelopeBatchExport
 {
 public:

@@ -18,7 +18,9 @@ struct DrawOp
     {
         Text,
         Rectangle,
-        Picture
+        Picture,
+        Line,   // rect's diagonal, penWidth and penColor; rising: bottom-left to top-right
+        Barcode // bars filled with color; lines (if any) under them in font
     };
 
     Kind kind = Kind::Text;
@@ -38,6 +40,12 @@ struct DrawOp
     QColor fill;
     double penWidth = 0;
     QColor penColor;
+
+    // Line.
+    bool rising = false;
+
+    // Bar code: the bars in mm on the page.
+    QList<QRectF> bars;
 
     // Picture: drawn into pictureRect, clipped to rect.
     QImage picture;

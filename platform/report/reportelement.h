@@ -18,7 +18,10 @@ struct ReportElement
         DataText,
         Rectangle,
         Picture,
-        SystemData
+        SystemData,
+        FieldText, // static text mixed with field references: [SOURCE."Field"]
+        Line,      // from the box's top-left to its bottom-right corner (or rising)
+        Barcode    // the text (field references expanded) encoded as a bar code
     };
     // Fixed: wraps at spaces, cut off at the bottom. AutoWidth: one line, the box follows the
     // text. AutoHeight: wraps at spaces, the box grows downward as far as the text needs.
@@ -33,6 +36,12 @@ struct ReportElement
         Date,
         RowNumber,
         PageNumber
+    };
+    enum class Symbology
+    {
+        Code128,
+        Ean13,
+        QrCode
     };
     // Gets the text about to be drawn for the current row and returns the text to draw.
     using TextHook = std::function<QString(const QString& text)>;
@@ -52,12 +61,21 @@ struct ReportElement
     bool opaque = false;
     QColor background = Qt::white;
     Sizing sizing = Sizing::Fixed;
+    bool wrap = true; // a fixed or growing box wraps at spaces; false keeps one line per break
     TextHook textHook;
 
     // Rectangles: fill (invalid colour = none) and outline (pen width 0 = none).
     QColor fill;
     double penWidth = 0; // mm
     QColor penColor = Qt::black;
+
+    // Lines: pen width and colour as above; rising lines go from bottom-left to top-right.
+    bool lineRising = false;
+
+    // Bar codes: drawn in `color`, stretched to the box (square symbols keep their shape);
+    // with barcodeText the encoded text is printed under the bars in `font`.
+    Symbology symbology = Symbology::Code128;
+    bool barcodeText = true;
 
     // Pictures: drawn at 96 pixels per inch from the top-left corner, cut off at the box,
     // unless scaled to the box.
@@ -66,6 +84,7 @@ struct ReportElement
 
     bool isText() const
     {
-        return kind == Kind::StaticText || kind == Kind::DataText || kind == Kind::SystemData;
+        return kind == Kind::StaticText || kind == Kind::DataText || kind == Kind::SystemData ||
+               kind == Kind::FieldText;
     }
 };

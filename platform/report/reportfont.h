@@ -25,4 +25,6 @@ struct ReportFont
         font.setStyleStrategy(QFont::PreferOutline);
         return font;
     }
+
+    bool operator==(const ReportFont&) const = default;
 };

@@ -1,5 +1,7 @@
 #include "platform/report/reportlayouter.h"
 
+#include "platform/report/barcodeencoder.h"
+#include "platform/report/fieldreference.h"
 #include "platform/report/report.h"
 #include "platform/report/reportrowsource.h"
 
@@ -8,6 +10,14 @@
 namespace {
 // Pictures carry pixels; reports print them at this resolution at their natural size.
 constexpr double kPictureDpi = 96;
+
+void translate(DrawOp& op, double dx, double dy)
+{
+    op.rect.translate(dx, dy);
+    op.pictureRect.translate(dx, dy);
+    for (QRectF& bar : op.bars)
+        bar.translate(dx, dy);
+}
 } // namespace
 
 ReportDocument ReportLayouter::layout(const Report& report, const Sources& sources,
@@ -56,8 +66,7 @@ void ReportLayouter::addBand(const ReportBand* band)
     }
     DocumentPage& page = m_document.pages.last();
     for (DrawOp& op : placed.ops) {
-        op.rect.translate(m_printable.left(), m_y);
-        op.pictureRect.translate(m_printable.left(), m_y);
+        translate(op, m_printable.left(), m_y);
         page.ops.append(std::move(op));
     }
     m_y += placed.height;
@@ -72,8 +81,7 @@ void ReportLayouter::finishPage()
     PlacedBand placed = placeBand(*footer);
     const double top = m_printable.bottom() - footer->height;
     for (DrawOp& op : placed.ops) {
-        op.rect.translate(m_printable.left(), top);
-        op.pictureRect.translate(m_printable.left(), top);
+        translate(op, m_printable.left(), top);
         m_document.pages.last().ops.append(std::move(op));
     }
 }
@@ -93,6 +101,15 @@ ReportLayouter::PlacedBand ReportLayouter::placeBand(const ReportBand& band)
             op.fill = element.fill;
             op.penWidth = element.penWidth;
             op.penColor = element.penColor;
+        } else if (element.kind == ReportElement::Kind::Line) {
+            op.kind = DrawOp::Kind::Line;
+            op.element = element.name;
+            op.rect = element.rect;
+            op.penWidth = element.penWidth;
+            op.penColor = element.penColor;
+            op.rising = element.lineRising;
+        } else if (element.kind == ReportElement::Kind::Barcode) {
+            op = barcodeOp(element);
         } else {
             if (element.picture.isNull())
                 continue; // an empty picture draws nothing
@@ -122,6 +139,9 @@ QString ReportLayouter::textOf(const ReportElement& element) const
         if (ReportRowSource* source = m_sources->value(element.source))
             text = source->value(element.field).toString();
         break;
+    case ReportElement::Kind::FieldText:
+        text = expandFields(element.text);
+        break;
     case ReportElement::Kind::SystemData:
         switch (element.systemField) {
         case ReportElement::SystemField::Date:
@@ -139,6 +159,56 @@ QString ReportLayouter::textOf(const ReportElement& element) const
         break;
     }
     return element.textHook ? element.textHook(text) : text;
+}
+
+QString ReportLayouter::expandFields(const QString& text) const
+{
+    return FieldReference::expand(text, [this](const QString& source, const QString& field) {
+        ReportRowSource* rows = m_sources->value(source);
+        return rows ? rows->value(field).toString() : QString();
+    });
+}
+
+DrawOp ReportLayouter::barcodeOp(const ReportElement& element)
+{
+    DrawOp op;
+    op.kind = DrawOp::Kind::Barcode;
+    op.element = element.name;
+    op.rect = element.rect;
+    op.color = element.color;
+    BarcodeEncoder::Symbol symbol;
+    QString error;
+    if (!BarcodeEncoder::encode(element.symbology, expandFields(element.text), &symbol, &error)) {
+        // Shown in the box, so that the user sees why no bars are printed.
+        ReportElement message = element;
+        message.kind = ReportElement::Kind::StaticText;
+        message.text = QStringLiteral("Штрихкод: ") + error;
+        message.color = Qt::red;
+        message.font.points = std::min(message.font.points, 8.0);
+        message.sizing = ReportElement::Sizing::Fixed;
+        message.wrap = true;
+        DrawOp text = textOp(message);
+        m_fonts.remove(&message);
+        return text;
+    }
+    QRectF area = element.rect;
+    if (element.barcodeText) {
+        op.font = element.font.toFont();
+        op.lineHeight = m_measure.lineHeight(op.font);
+        op.ascent = m_measure.ascent(op.font);
+        op.lines = QStringList{symbol.text};
+        op.alignment = Qt::AlignHCenter;
+        area.setHeight(std::max(0.0, area.height() - op.lineHeight));
+    }
+    double scaleX = area.width() / symbol.size.width();
+    double scaleY = area.height() / symbol.size.height();
+    if (symbol.square)
+        scaleX = scaleY = std::min(scaleX, scaleY);
+    for (const QRectF& bar : std::as_const(symbol.bars)) {
+        op.bars.append(QRectF(area.left() + bar.left() * scaleX, area.top() + bar.top() * scaleY,
+                              bar.width() * scaleX, bar.height() * scaleY));
+    }
+    return op;
 }
 
 DrawOp ReportLayouter::textOp(const ReportElement& element)
@@ -160,7 +230,7 @@ DrawOp ReportLayouter::textOp(const ReportElement& element)
     op.ascent = m_measure.ascent(*font);
 
     const QString text = textOf(element);
-    const bool wrap = element.sizing != ReportElement::Sizing::AutoWidth;
+    const bool wrap = element.wrap && element.sizing != ReportElement::Sizing::AutoWidth;
     op.lines = m_measure.lines(*font, text, wrap, element.rect.width());
 
     switch (element.sizing) {

@@ -35,6 +35,8 @@ private:
     void finishPage();
     DrawOp textOp(const ReportElement& element);
     QString textOf(const ReportElement& element) const;
+    QString expandFields(const QString& text) const;
+    DrawOp barcodeOp(const ReportElement& element);
 
     const Report* m_report = nullptr;
     const Sources* m_sources = nullptr;

@@ -66,6 +66,38 @@ void paintRectangle(QPainter& painter, const DrawOp& op, const MmToDevice& toDev
     painter.restore();
 }
 
+void paintLine(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    if (op.penWidth <= 0)
+        return;
+    const QRectF box = toDevice(op.rect);
+    QPen pen(op.penColor, toDevice.x(op.penWidth));
+    pen.setCapStyle(Qt::FlatCap);
+    painter.save();
+    painter.setPen(pen);
+    if (op.rising)
+        painter.drawLine(box.bottomLeft(), box.topRight());
+    else
+        painter.drawLine(box.topLeft(), box.bottomRight());
+    painter.restore();
+}
+
+void paintBarcode(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    for (const QRectF& bar : op.bars)
+        painter.fillRect(toDevice(bar), op.color);
+    if (op.lines.isEmpty())
+        return;
+    const QRectF box = toDevice(op.rect);
+    const double lineHeight = toDevice.y(op.lineHeight);
+    painter.save();
+    painter.setFont(op.font);
+    painter.setPen(op.color);
+    painter.drawText(QRectF(box.left(), box.bottom() - lineHeight, box.width(), lineHeight),
+                     int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip), op.lines.first());
+    painter.restore();
+}
+
 void paintPicture(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
 {
     painter.save();
@@ -90,6 +122,12 @@ void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, doubl
             break;
         case DrawOp::Kind::Picture:
             paintPicture(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Line:
+            paintLine(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Barcode:
+            paintBarcode(painter, op, toDevice);
             break;
         }
     }

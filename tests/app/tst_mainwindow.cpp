@@ -174,15 +174,15 @@ private Q_SLOTS:
     void commands_disabledUntilWired_editNeedsARow()
     {
         CommandMap* map = w->commandMap();
-        for (const char* later : {"N8Click", "N3Click", "N45Click", "N4Click", "N39Click"}) {
+        for (const char* later : {"N3Click", "N45Click", "N4Click", "N39Click"}) {
             QVERIFY2(!map->actions(QLatin1String(later)).isEmpty(), later);
             for (QAction* a : map->actions(QLatin1String(later)))
                 QVERIFY2(!a->isEnabled(), later);
         }
-        // The address book's, the postal forms' and the print commands are wired by the
-        // program itself.
+        // The address book's, the postal forms', the designer's and the print commands are
+        // wired by the program itself.
         for (const char* wired : {"sBitBtn1Click", "N27Click", "N35Click", "N33Click", "N7Click",
-                                  "N112Click", "N1Click", "N2Click", "sBitBtn5Click"}) {
+                                  "N112Click", "N1Click", "N2Click", "N8Click", "sBitBtn5Click"}) {
             for (QAction* a : map->actions(QLatin1String(wired)))
                 QVERIFY2(a->isEnabled(), wired);
         }
