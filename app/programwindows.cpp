@@ -1,12 +1,16 @@
 #include "app/programwindows.h"
 
 #include "app/commandmap.h"
+#include "app/postformprinteradapter.h"
+#include "app/templateenvelopesadapter.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
 #include "exchange/exchangecommands.h"
 #include "online/onlineservices.h"
+#include "envelopes/envelopeprinting.h"
+#include "envelopes/tformvibor.h"
 #include "platform/printing/applicationprinter.h"
 #include "postforms/postformcommands.h"
 #include "postforms/postformprinting.h"
@@ -44,6 +48,7 @@ ProgramWindows::ProgramWindows()
 
     m_templates = std::make_unique<TemplateOperations>(*m_dm, *m_printer, folder);
     wireTemplates();
+    wireEnvelopes();
 
     wireExchange(folder);
 
@@ -62,6 +67,25 @@ void ProgramWindows::wireExchange(const QString& baseFolder)
     CommandMap* commands = m_main->commandMap();
     commands->wire(QStringLiteral("N3Click"), [exchange] { exchange->N3Click(); });
     commands->wire(QStringLiteral("N45Click"), [exchange] { exchange->N45Click(); });
+}
+
+void ProgramWindows::wireEnvelopes()
+{
+    TFormVozaziz* main = m_main.get();
+    PrintRun::Actions actions;
+    actions.clearSearch = [main] { main->sBitBtnFilterClearClick(); };
+    actions.clearAllMarks = [main] { main->sBitBtn8Click(); };
+    m_envelopes = std::make_unique<EnvelopePrinting>(*m_dm, main->envelopeChoice, *m_printer,
+                                                     main->baseFolder(), actions, main);
+    AddressBookCommands* book = m_addressBook.get();
+    m_envelopes->FormVibor()->setSenderDialog([book] { book->N7Click(); });
+    m_postFormPrinter = std::make_unique<PostFormPrinterAdapter>(*m_postForms);
+    m_envelopes->setPostForms(m_postFormPrinter.get());
+    m_templateEnvelopes = std::make_unique<TemplateEnvelopesAdapter>(*m_templates);
+    m_envelopes->setTemplates(m_templateEnvelopes.get());
+    EnvelopePrinting* envelopes = m_envelopes.get();
+    main->commandMap()->wire(QStringLiteral("sBitBtn5Click"),
+                             [envelopes] { envelopes->sBitBtn5Click(); });
 }
 
 void ProgramWindows::wireAddressBook()

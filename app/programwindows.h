@@ -8,7 +8,9 @@ class AddressBookCommands;
 class ExchangeCommands;
 class OnlineServices;
 class ApplicationPrinter;
+class EnvelopePrinting;
 class PostFormCommands;
+class PostFormPrinter;
 class PostFormPrinting;
 class TDM;
 class TFormOpis;
@@ -16,6 +18,7 @@ class TFormPoka;
 class TFormReestr;
 class TFormVozaziz;
 class TFormZakaz;
+class TemplateEnvelopes;
 class TemplateOperations;
 
 // Creates the program's windows and the data module once, in the fixed start-up order,
@@ -33,6 +36,7 @@ public:
     AddressBookCommands* addressBook() const { return m_addressBook.get(); }
     OnlineServices* online() const { return m_online; }
     ApplicationPrinter* printer() const { return m_printer.get(); }
+    EnvelopePrinting* envelopes() const { return m_envelopes.get(); }
     TFormReestr* FormReestr() const { return m_reestr.get(); }
     TFormZakaz* FormZakaz() const { return m_zakaz.get(); }
     TFormOpis* FormOpis() const { return m_opis.get(); }
@@ -48,6 +52,7 @@ private:
     void wirePostForms();
     void wireTemplates();
     void wireExchange(const QString& baseFolder);
+    void wireEnvelopes();
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
@@ -59,7 +64,10 @@ private:
     std::unique_ptr<TFormOpis> m_opis;
     std::unique_ptr<PostFormPrinting> m_postForms;
     std::unique_ptr<PostFormCommands> m_postFormCommands;
+    std::unique_ptr<PostFormPrinter> m_postFormPrinter;
     std::unique_ptr<TemplateOperations> m_templates;
+    std::unique_ptr<TemplateEnvelopes> m_templateEnvelopes;
+    std::unique_ptr<EnvelopePrinting> m_envelopes;
     std::unique_ptr<ExchangeCommands> m_exchange;
     std::unique_ptr<TFormPoka> m_poka;
     OnlineServices* m_online = nullptr; // owned by the main window

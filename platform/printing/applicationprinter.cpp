@@ -40,6 +40,19 @@ void ApplicationPrinter::setPdfOutput(const QString& fileName)
     m_askForPdfFile = fileName.isEmpty();
 }
 
+bool ApplicationPrinter::usePrinter(const QString& printerName)
+{
+    if (!QPrinterInfo::printerInfo(printerName).isNull()) {
+        m_printer->setOutputFormat(QPrinter::NativeFormat);
+        // A file name left from an earlier PDF output would send the job to that file.
+        m_printer->setOutputFileName(QString());
+        m_printer->setPrinterName(printerName);
+        m_askForPdfFile = false;
+        return m_printer->isValid();
+    }
+    return false;
+}
+
 bool ApplicationPrinter::setup(QWidget* parent)
 {
     QPrintDialog dialog(m_printer.get(), parent);

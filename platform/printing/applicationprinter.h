@@ -31,6 +31,8 @@ public:
     // print asks for a file, as when no printer is installed.
     void setPdfOutput(const QString& fileName);
     void setPdfFileChooser(PdfFileChooser chooser) { m_chooser = std::move(chooser); }
+    // From now on prints go to this installed printer; false when there is no such printer.
+    bool usePrinter(const QString& printerName);
 
     // The system's printer setup dialog; false when the user cancelled it.
     bool setup(QWidget* parent);

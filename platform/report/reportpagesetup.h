@@ -29,9 +29,13 @@ struct ReportPageSetup
             upright.transpose();
         return QPageSize(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     }
+    // Positions are measured from the edge of the sheet: in full-page mode a printer's
+    // unprintable margins neither move the drawing nor get added to the layout's own.
     QPageLayout pageLayout() const
     {
-        return QPageLayout(pageSize(), orientation, QMarginsF(), QPageLayout::Millimeter);
+        QPageLayout layout(pageSize(), orientation, QMarginsF(), QPageLayout::Millimeter);
+        layout.setMode(QPageLayout::FullPageMode);
+        return layout;
     }
     QRectF printableRect() const
     {

@@ -175,18 +175,13 @@ private Q_SLOTS:
 
     // Commands of dialogs still to come are present but disabled; wiring one enables every
     // control that raises it, and the edit command needs a row in view.
-    void commands_disabledUntilWired_editNeedsARow()
+    void commands_wiredByTheProgram_editNeedsARow()
     {
         CommandMap* map = w->commandMap();
-        for (const char* later : {"sBitBtn5Click"}) {
-            QVERIFY2(!map->actions(QLatin1String(later)).isEmpty(), later);
-            for (QAction* a : map->actions(QLatin1String(later)))
-                QVERIFY2(!a->isEnabled(), later);
-        }
-        // The commands built so far are wired by the program itself.
+        // Every command of the window is wired by the program itself.
         for (const char* wired : {"sBitBtn1Click", "N27Click", "N35Click", "N33Click", "N7Click",
                                   "N4Click", "N39Click", "N112Click", "N1Click", "N2Click", "N8Click",
-                                  "N3Click", "N45Click"}) {
+                                  "N3Click", "N45Click", "sBitBtn5Click"}) {
             for (QAction* a : map->actions(QLatin1String(wired)))
                 QVERIFY2(a->isEnabled(), wired);
         }

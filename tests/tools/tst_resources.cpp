@@ -39,7 +39,8 @@ void TestResources::everyPictureIsCompiledIn()
     names.sort();
     QCOMPARE(names, QStringList({"add.svg", "clearmarks.svg", "close.svg", "delete.svg",
                                  "designer.svg", "exit.svg", "logo.svg", "marvento.svg",
-                                 "print.svg", "save.svg", "search.svg"}));
+                                 "picture.svg", "preview.svg", "print.svg", "printersetup.svg",
+                                 "save.svg", "search.svg", "sender.svg"}));
 }
 
 void TestResources::picturesDrawAtButtonAndHiDpiSize_data()

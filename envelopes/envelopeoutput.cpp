@@ -1,0 +1,88 @@
+#include "envelopes/envelopeoutput.h"
+
+#include "data/cursor.h"
+#include "data/tdm.h"
+#include "envelopes/templateenvelopes.h"
+#include "envelopes/tformview.h"
+#include "envelopes/tformviewc4.h"
+#include "envelopes/tformviewc5.h"
+#include "envelopes/tformviewdl.h"
+
+#include <QDir>
+
+EnvelopeOutput::EnvelopeOutput(TDM& dm, ApplicationPrinter& printer, const QString& baseFolder)
+    : m_dm(dm), m_printer(printer), m_baseFolder(baseFolder)
+{
+    m_layouts[int(EnvelopeType::C6)] = std::make_unique<TFormView>();
+    m_layouts[int(EnvelopeType::DL)] = std::make_unique<TFormViewDL>();
+    m_layouts[int(EnvelopeType::C5)] = std::make_unique<TFormViewC5>();
+    m_layouts[int(EnvelopeType::C4)] = std::make_unique<TFormViewC4>();
+}
+
+EnvelopeOutput::~EnvelopeOutput() = default;
+
+QString EnvelopeOutput::templatePath(const QString& templateName) const
+{
+    return QDir(m_baseFolder).path() + QLatin1Char('/') + templateName;
+}
+
+bool EnvelopeOutput::prepare(EnvelopeLayout& layout, const EnvelopeChoice& choice, QString* error)
+{
+    Cursor& myData = *m_dm.MyData();
+    const QString logoFile =
+        myData.isOpen() && !myData.isEmpty() ? myData.text(QStringLiteral("logofile")) : QString();
+    return layout.prepare(choice, m_baseFolder, logoFile, error);
+}
+
+bool EnvelopeOutput::requireTemplates(QString* error) const
+{
+    if (m_templates)
+        return true;
+    *error = QStringLiteral("Шаблоны конвертов недоступны в этой сборке программы.");
+    return false;
+}
+
+bool EnvelopeOutput::preview(const EnvelopeChoice& choice, const QString& templateName,
+                             QWidget* parent, QString* error)
+{
+    EnvelopeType type;
+    if (!envelopeTypeFromName(choice.razmer, &type)) {
+        if (!requireTemplates(error))
+            return false;
+        m_templates->show(parent, templatePath(templateName));
+        return true;
+    }
+    EnvelopeLayout& chosen = layout(type);
+    if (!prepare(chosen, choice, error))
+        return false;
+    chosen.preview(*m_dm.Klient(), *m_dm.MyData(), m_printer, parent);
+    return true;
+}
+
+EnvelopeOutput::Outcome EnvelopeOutput::print(const EnvelopeChoice& choice,
+                                              const QString& templateName, QWidget* parent,
+                                              QString* error)
+{
+    error->clear();
+    EnvelopeType type;
+    if (!envelopeTypeFromName(choice.razmer, &type)) {
+        if (!requireTemplates(error))
+            return Outcome::Failed;
+        m_templates->show(parent, templatePath(templateName));
+        return Outcome::Printed;
+    }
+    EnvelopeLayout& chosen = layout(type);
+    if (!prepare(chosen, choice, error))
+        return Outcome::Failed;
+    if (chosen.print(*m_dm.Klient(), *m_dm.MyData(), m_printer, parent, error))
+        return Outcome::Printed;
+    return error->isEmpty() ? Outcome::Cancelled : Outcome::Failed;
+}
+
+bool EnvelopeOutput::design(const QString& templateName, QWidget* parent, QString* error)
+{
+    if (!requireTemplates(error))
+        return false;
+    m_templates->design(parent, templatePath(templateName));
+    return true;
+}

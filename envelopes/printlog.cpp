@@ -1,0 +1,22 @@
+#include "envelopes/printlog.h"
+
+#include "data/cursor.h"
+#include "recipients/controlssuspension.h"
+
+void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, const QString& razmer,
+                      const QDate& day)
+{
+    const QVariant sender =
+        myData.isOpen() && !myData.isEmpty() ? myData.value(QStringLiteral("Kod")) : QVariant();
+    // The log is a detail of the recipients: keep the bound lists quiet during the walk.
+    const ControlsSuspension quietLog(printDay, ControlsSuspension::AtEnd::KeepCursor);
+    const ControlsSuspension quietList(klient, ControlsSuspension::AtEnd::KeepCursor);
+    for (klient.first(); !klient.eof(); klient.next()) {
+        printDay.insert(); // the key rule numbers the row
+        printDay.setValue(QStringLiteral("Data"), day);
+        printDay.setValue(QStringLiteral("KodMyData"), sender);
+        printDay.setValue(QStringLiteral("Razmer"), razmer);
+        printDay.setValue(QStringLiteral("KodKlient"), klient.value(QStringLiteral("Kod")));
+        printDay.post();
+    }
+}

@@ -1,0 +1,189 @@
+#include "envelopes/printrun.h"
+
+#include "data/cursor.h"
+#include "data/tdm.h"
+#include "envelopes/envelopechoice.h"
+#include "envelopes/envelopeoutput.h"
+#include "envelopes/postformprinter.h"
+#include "envelopes/printlog.h"
+#include "envelopes/tformvibor.h"
+#include "platform/prompter.h"
+#include "recipients/controlssuspension.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString kTrue = QStringLiteral("True");
+
+} // namespace
+
+PrintRun::PrintRun(TDM& dm, TFormVibor& dialog, EnvelopeOutput& output,
+                   const EnvelopeChoice& choice, Actions actions, QWidget* window)
+    : m_dm(dm), m_dialog(dialog), m_output(output), m_choice(choice), m_actions(std::move(actions)),
+      m_window(window), m_today([] { return QDate::currentDate(); })
+{}
+
+QString PrintRun::envelopeFilter()
+{
+    return QStringLiteral("MetPrint='True' or MetZakaz='True' or MetOpis='True'");
+}
+QString PrintRun::nothingMarkedMessage()
+{
+    return QStringLiteral("Для печати не отмечено ни одного получателя!");
+}
+QString PrintRun::envelopesQuestion()
+{
+    return QStringLiteral("Печать конверты отмеченные на печать ? ");
+}
+QString PrintRun::loadEnvelopesMessage(const QString& razmer, int count)
+{
+    return QStringLiteral("Загрузите конверты ") + razmer + QStringLiteral(" в количестве ") +
+           QString::number(count) + QStringLiteral(" !");
+}
+QString PrintRun::formsQuestion()
+{
+    return QStringLiteral("Печатать почтовые формы ?");
+}
+QString PrintRun::loadSheetsMessage()
+{
+    return QStringLiteral("Загрузите листы А4 !");
+}
+
+void PrintRun::clearFilter()
+{
+    Cursor& klient = *m_dm.Klient();
+    klient.setFilter(QString());
+    klient.setFiltered(false);
+}
+
+bool PrintRun::anyPasses(const QString& filter)
+{
+    Cursor& klient = *m_dm.Klient();
+    klient.setFilter(filter);
+    klient.setFiltered(true);
+    return !klient.isEmpty();
+}
+
+void PrintRun::sBitBtn5Click()
+{
+    Cursor& klient = *m_dm.Klient();
+    Prompter& prompter = Prompter::instance();
+
+    klient.refresh();
+    if (m_actions.clearSearch)
+        m_actions.clearSearch();
+    if (!anyPasses(envelopeFilter())) {
+        prompter.information(m_window, nothingMarkedMessage());
+        clearFilter();
+        return;
+    }
+
+    m_dialog.exec();
+    if (m_dialog.Tag() == 0) {
+        clearFilter();
+        return;
+    }
+    // Marks removed in the dialog stay in view until the filter is evaluated anew.
+    klient.setFiltered(true);
+    if (klient.isEmpty()) {
+        prompter.information(m_window, nothingMarkedMessage());
+        clearFilter();
+        return;
+    }
+    if (!prompter.confirm(m_window, envelopesQuestion())) {
+        clearFilter();
+        return;
+    }
+    prompter.information(m_window, loadEnvelopesMessage(m_choice.razmer, klient.recordCount()));
+    m_dm.setTag(0); // the search texts no longer narrow the list
+
+    // Nothing is logged unless the envelopes went to the printer; the list stays narrowed.
+    QString error;
+    const EnvelopeOutput::Outcome outcome =
+        m_output.print(m_choice, m_dialog.sComboBoxFR()->currentText(), m_window, &error);
+    if (outcome == EnvelopeOutput::Outcome::Failed)
+        prompter.error(m_window, error);
+    if (outcome != EnvelopeOutput::Outcome::Printed)
+        return;
+
+    PrintLog::append(klient, *m_dm.MyData(), *m_dm.PrintDaY(), m_choice.razmer, m_today());
+
+    // The forms are due by the marks of all recipients, not only of those just printed.
+    const bool valuable = anyPasses(QStringLiteral("MetOpis='True'"));
+    const bool registered = anyPasses(QStringLiteral("MetZakaz='True'"));
+    const bool notification = anyPasses(QStringLiteral("MetUvedomlenie='True'"));
+    klient.setFiltered(false);
+    klient.refresh();
+    if (!valuable && !registered && !notification)
+        return;
+    if (!prompter.confirm(m_window, formsQuestion()))
+        return;
+    prompter.information(m_window, loadSheetsMessage());
+    printPostForms(registered, notification, valuable);
+}
+
+bool PrintRun::printForm(bool (PostFormPrinter::*print)(QWidget*, QString*))
+{
+    QString error;
+    if (!m_postForms) {
+        Prompter::instance().error(
+            m_window, QStringLiteral("Почтовые формы недоступны в этой сборке программы."));
+        return false;
+    }
+    if ((m_postForms->*print)(m_window, &error))
+        return true;
+    if (!error.isEmpty())
+        Prompter::instance().error(m_window, error);
+    return false;
+}
+
+void PrintRun::printPostForms(bool registered, bool notification, bool valuable)
+{
+    // A form that fails stops the run: the marks it would have used up stay set.
+    if (registered) {
+        if (m_actions.clearSearch)
+            m_actions.clearSearch();
+        if (anyPasses(QStringLiteral("MetZakaz='True'"))) {
+            if (!printForm(&PostFormPrinter::printRegister))
+                return;
+        } else {
+            clearFilter();
+        }
+    }
+    if (notification) {
+        if (anyPasses(QStringLiteral("MetUvedomlenie='True'"))) {
+            if (!printForm(&PostFormPrinter::printNotifications))
+                return;
+            clearFilter();
+            clearNotificationMarks();
+        } else {
+            clearFilter();
+        }
+    }
+    if (!valuable)
+        return;
+    if (anyPasses(QStringLiteral("MetOpis='True'"))) {
+        if (!printForm(&PostFormPrinter::printInventory)) {
+            clearFilter();
+            return;
+        }
+    }
+    clearFilter();
+    if (m_actions.clearAllMarks)
+        m_actions.clearAllMarks();
+}
+
+void PrintRun::clearNotificationMarks()
+{
+    // Emptied, not "False": the blank has been printed for this mark.
+    Cursor& klient = *m_dm.Klient();
+    const ControlsSuspension quiet(klient);
+    for (klient.first(); !klient.eof(); klient.next()) {
+        if (klient.text(QStringLiteral("MetUvedomlenie")) != kTrue)
+            continue;
+        klient.edit();
+        klient.setValue(QStringLiteral("MetUvedomlenie"), QString());
+        klient.post();
+    }
+}
