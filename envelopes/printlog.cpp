@@ -1,6 +1,7 @@
 #include "envelopes/printlog.h"
 
 #include "data/cursor.h"
+#include "data/writebatch.h"
 #include "recipients/controlssuspension.h"
 
 void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, const QString& razmer,
@@ -11,6 +12,8 @@ void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, co
     // The log is a detail of the recipients: keep the bound lists quiet during the walk.
     const ControlsSuspension quietLog(printDay, ControlsSuspension::AtEnd::KeepCursor);
     const ControlsSuspension quietList(klient, ControlsSuspension::AtEnd::KeepCursor);
+    // One transaction for the run: a run that fails or is killed logs all its envelopes or none.
+    WriteBatch batch(printDay, WriteBatch::OnFailure::AllOrNothing);
     for (klient.first(); !klient.eof(); klient.next()) {
         printDay.insert(); // the key rule numbers the row
         printDay.setValue(QStringLiteral("Data"), day);
@@ -19,4 +22,5 @@ void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, co
         printDay.setValue(QStringLiteral("KodKlient"), klient.value(QStringLiteral("Kod")));
         printDay.post();
     }
+    batch.commit();
 }

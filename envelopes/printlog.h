@@ -11,7 +11,8 @@ class PrintLog
 {
 public:
     // Appends one row for every recipient in view, in the list's order, with the current
-    // sender; the recipient cursor ends past its last row.
+    // sender, in one transaction (all rows or none); the recipient cursor ends past its
+    // last row.
     static void append(Cursor& klient, const Cursor& myData, Cursor& printDay,
                        const QString& razmer, const QDate& day);
 };
