@@ -1,6 +1,6 @@
-#include "pdfwords.h"
 #include "printrunfixture.h"
 #include "privatecups.h"
+#include "tests/support/pdfwords.h"
 
 #include "envelopes/envelopelayout.h"
 #include "platform/report/reportpainter.h"

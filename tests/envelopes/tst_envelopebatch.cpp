@@ -1,7 +1,7 @@
 #include "envelopefixture.h"
 #include "envelopes/envelopebatchexport.h"
 #include "envelopes/tformviewc5.h"
-#include "pdfwords.h"
+#include "tests/support/pdfwords.h"
 
 #include <QFontDatabase>
 #include <QImage>

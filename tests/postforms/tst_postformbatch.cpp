@@ -1,7 +1,7 @@
-#include "pdfwords.h"
 #include "postformfixture.h"
 #include "postforms/postformbatchexport.h"
 #include "postforms/postformblanks.h"
+#include "tests/support/pdfwords.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "app/commandmap.h"
 #include "app/mainmenus.h"
-#include "pdfwords.h"
 #include "platform/printing/applicationprinter.h"
 #include "postforms/postformcommands.h"
 #include "tests/app/mainwindowfixture.h"
+#include "tests/support/pdfwords.h"
 
 #include <QAction>
 #include <QComboBox>

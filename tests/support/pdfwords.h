@@ -7,21 +7,20 @@
 #include <QSizeF>
 #include <QString>
 
-// Words of a PDF with their boxes in millimetres from the page's top-left corner, read back
-// with poppler's pdftotext. Empty when pdftotext is missing.
 struct PdfWord
 {
     QString text;
-    QRectF mm;
+    QRectF mm; // from the top-left corner of the page
     int page;
 };
 
+// Words of a PDF with their boxes in millimetres, read back with poppler's pdftotext.
 inline QList<PdfWord> pdfWords(const QString& fileName, QList<QSizeF>* pageSizes)
 {
     QProcess process;
     process.start(QStringLiteral("pdftotext"),
                   {QStringLiteral("-bbox"), fileName, QStringLiteral("-")});
-    process.waitForFinished(120000);
+    process.waitForFinished(60000);
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
     static const QRegularExpression tag(
         QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">|<word xMin=\"([\\d.]+)\" "
@@ -42,6 +41,15 @@ inline QList<PdfWord> pdfWords(const QString& fileName, QList<QSizeF>* pageSizes
         words.append({m.captured(7), QRectF(topLeft * mmPerPt, bottomRight * mmPerPt), page});
     }
     return words;
+}
+
+inline const PdfWord* findWord(const QList<PdfWord>& words, const QString& text, int page)
+{
+    for (const PdfWord& word : words) {
+        if (word.text == text && word.page == page)
+            return &word;
+    }
+    return nullptr;
 }
 
 inline QList<PdfWord> wordsOnPage(const QList<PdfWord>& words, const QString& text, int page)
