@@ -1,8 +1,8 @@
 #include "designer/templatepreviewdialog.h"
 
 #include "platform/outputfile.h"
-#include "platform/prompter.h"
 #include "platform/printing/applicationprinter.h"
+#include "platform/prompter.h"
 #include "platform/report/reportpainter.h"
 
 #include <QAction>

@@ -4,12 +4,12 @@
 
 #include "data/cursor.h"
 #include "envelopes/categoryline.h"
-#include "recipients/cursorrowsource.h"
 #include "envelopes/envelopegeometry.h"
 #include "platform/printing/applicationprinter.h"
 #include "platform/printing/reportpreviewdialog.h"
 #include "platform/report/reportlayouter.h"
 #include "platform/report/reportpainter.h"
+#include "recipients/cursorrowsource.h"
 
 #include <QDir>
 

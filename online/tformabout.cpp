@@ -1,7 +1,7 @@
 #include "online/tformabout.h"
 
-#include "data/cursor.h"
 #include "controls/dialoglook.h"
+#include "data/cursor.h"
 #include "online/picturebox.h"
 #include "online/tforminfo.h"
 #include "online/tformkol.h"

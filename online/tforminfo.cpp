@@ -1,8 +1,8 @@
 #include "online/tforminfo.h"
 
-#include "data/cursor.h"
 #include "controls/dialoglook.h"
 #include "controls/fieldbinding.h"
+#include "data/cursor.h"
 #include "online/passwordbinding.h"
 #include "online/picturebox.h"
 #include "platform/guardedcommand.h"

@@ -1,7 +1,7 @@
 #include "online/tformkol.h"
 
-#include "data/cursor.h"
 #include "controls/dialoglook.h"
+#include "data/cursor.h"
 #include "online/editorpassword.h"
 #include "platform/guardedcommand.h"
 

@@ -1,7 +1,7 @@
 #include "online/tformout.h"
 
-#include "data/cursor.h"
 #include "controls/dialoglook.h"
+#include "data/cursor.h"
 #include "online/feedbackmessage.h"
 #include "online/onlinesettings.h"
 #include "online/tlstrust.h"

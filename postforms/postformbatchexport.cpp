@@ -3,13 +3,13 @@
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/tdm.h"
-#include "recipients/defaultsender.h"
 #include "platform/batchcommandline.h"
 #include "platform/report/reportpainter.h"
 #include "postforms/postform.h"
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
+#include "recipients/defaultsender.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -4,8 +4,8 @@
 #include "platform/printing/applicationprinter.h"
 #include "platform/report/reportlayouter.h"
 #include "postforms/blankdrawing.h"
-#include "recipients/cursorrowsource.h"
 #include "postforms/postformblanks.h"
+#include "recipients/cursorrowsource.h"
 
 namespace {
 

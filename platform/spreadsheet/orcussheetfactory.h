@@ -19,8 +19,8 @@ public:
     ~OrcusSheetFactory() override;
 
     orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override;
-    orcus::spreadsheet::iface::import_reference_resolver* get_reference_resolver(
-        orcus::spreadsheet::formula_ref_context_t context) override;
+    orcus::spreadsheet::iface::import_reference_resolver*
+    get_reference_resolver(orcus::spreadsheet::formula_ref_context_t context) override;
     orcus::spreadsheet::iface::import_sheet* append_sheet(orcus::spreadsheet::sheet_t index,
                                                           std::string_view name) override;
     orcus::spreadsheet::iface::import_sheet* get_sheet(std::string_view name) override;

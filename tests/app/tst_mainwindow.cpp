@@ -180,8 +180,8 @@ private Q_SLOTS:
         CommandMap* map = w->commandMap();
         // Every command of the window is wired by the program itself.
         for (const char* wired : {"sBitBtn1Click", "N27Click", "N35Click", "N33Click", "N7Click",
-                                  "N4Click", "N39Click", "N112Click", "N1Click", "N2Click", "N8Click",
-                                  "N3Click", "N45Click", "sBitBtn5Click"}) {
+                                  "N4Click", "N39Click", "N112Click", "N1Click", "N2Click",
+                                  "N8Click", "N3Click", "N45Click", "sBitBtn5Click"}) {
             for (QAction* a : map->actions(QLatin1String(wired)))
                 QVERIFY2(a->isEnabled(), wired);
         }
