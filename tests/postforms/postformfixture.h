@@ -2,6 +2,7 @@
 
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "tests/support/testrecipients.h"
 #include "tools/tablemaker.h"
 
 #include <QDir>
@@ -39,17 +40,13 @@ public:
     void addRecipient(const QString& name, const QString& index, const QString& adres,
                       const QStringList& marks)
     {
-        Cursor& klient = *m_tdm->Klient();
-        klient.insert();
-        klient.setValue(QStringLiteral("Name"), name);
-        klient.setValue(QStringLiteral("IndexPost"), index);
-        klient.setValue(QStringLiteral("Adres"), adres);
+        QVariantMap fields{{"IndexPost", index}, {"Adres", adres}};
         for (const char* mark : {"MetPrint", "MetZakaz", "MetOpis", "MetUvedomlenie"}) {
             const QString field = QString::fromLatin1(mark);
-            klient.setValue(field, marks.contains(field) ? QStringLiteral("True")
-                                                         : QStringLiteral("False"));
+            fields.insert(field,
+                          marks.contains(field) ? QStringLiteral("True") : QStringLiteral("False"));
         }
-        klient.post();
+        addTestRecipient(*m_tdm->Klient(), name, fields);
     }
 
     void addSender(const QString& name, const QString& index, bool met)
