@@ -3,9 +3,10 @@
 #include "data/tdm.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     k->post();
     std::puts("posted");
     std::fflush(stdout);
+    // Held until the test kills this process.
     for (;;)
-        QThread::sleep(1);
+        ::pause();
 }

@@ -2,9 +2,10 @@
 #include "data/datafolderlock.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     DataFolderLock lock(QString::fromLocal8Bit(argv[1]));
     std::puts(lock.acquire() == DataFolderLock::Result::Acquired ? "locked" : "refused");
     std::fflush(stdout);
+    // Held until the test kills this process.
     for (;;)
-        QThread::sleep(1);
+        ::pause();
 }

@@ -16,9 +16,9 @@ import email.policy
 import email.utils
 import json
 import os
+import signal
 import ssl
 import sys
-import time
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
@@ -87,8 +87,7 @@ def main():
     controller.start()
     print("READY", flush=True)
     try:
-        while True:
-            time.sleep(3600)
+        signal.pause()  # serves until the test stops this process
     finally:
         controller.stop()
 

@@ -7,9 +7,10 @@
 #include "recipients/printmarks.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -17,8 +18,9 @@ namespace {
 {
     std::puts(word);
     std::fflush(stdout);
+    // Held until the test kills this process.
     for (;;)
-        QThread::sleep(1);
+        ::pause();
 }
 
 } // namespace
