@@ -1,6 +1,7 @@
 #include "envelopefixture.h"
 #include "envelopes/envelopebatchexport.h"
 #include "envelopes/tformviewc5.h"
+#include "tests/support/batchrun.h"
 #include "tests/support/pdfwords.h"
 
 #include <QFontDatabase>
@@ -13,27 +14,9 @@
 
 namespace {
 
-struct BatchResult
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the batch mode from the base folder, as Start would have the program do.
 BatchResult runBatch(const QString& baseFolder, const QStringList& options)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(baseFolder);
-    BatchResult result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    result.code =
-        EnvelopeBatchExport::run(QStringList{QStringLiteral("Vozaziz")} + options, out, err);
-    out.flush();
-    err.flush();
-    QDir::setCurrent(previous);
-    return result;
+    return runBatchIn(baseFolder, options, &EnvelopeBatchExport::run);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "postformfixture.h"
 #include "postforms/postformbatchexport.h"
 #include "postforms/postformblanks.h"
+#include "tests/support/batchrun.h"
 #include "tests/support/pdfwords.h"
 
 #include <QFile>
@@ -9,27 +10,9 @@
 
 namespace {
 
-struct BatchResult
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the batch mode from the base folder, as Start would have the program do.
 BatchResult runBatch(const QString& baseFolder, const QStringList& options)
 {
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(baseFolder);
-    BatchResult result;
-    QTextStream out(&result.out);
-    QTextStream err(&result.err);
-    result.code =
-        PostFormBatchExport::run(QStringList{QStringLiteral("Vozaziz")} + options, out, err);
-    out.flush();
-    err.flush();
-    QDir::setCurrent(previous);
-    return result;
+    return runBatchIn(baseFolder, options, &PostFormBatchExport::run);
 }
 
 const QStringList kZakaz{QStringLiteral("MetZakaz")};
