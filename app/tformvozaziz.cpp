@@ -190,9 +190,12 @@ void TFormVozaziz::connectSearchBoxes()
 
 void TFormVozaziz::searchBoxChanged(SearchFilter::Box box, const QString& text)
 {
-    m_search.setText(box, text);
+    const bool narrows = m_search.setText(box, text);
     if (m_dm)
-        runGuarded(this, [this] { sBitBtn7Click(); });
+        runGuarded(this, [this, narrows] {
+            SearchFilter::reapply(dm(), narrows ? SearchFilter::Scope::RowsInView
+                                                : SearchFilter::Scope::AllRows);
+        });
 }
 
 void TFormVozaziz::setDataModule(TDM* dm)

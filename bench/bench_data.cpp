@@ -14,22 +14,44 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
-double median(std::vector<double> values)
+// Wall time, and the process's own processor time: on a machine shared with other work the
+// second shows what the code costs when the first is swollen by waiting for a core.
+struct Timing
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-template <typename F> double timeMs(F&& f)
+QByteArray median(std::vector<Timing> values)
+{
+    std::sort(values.begin(), values.end(),
+              [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
+    const Timing wall = values[values.size() / 2];
+    std::sort(values.begin(), values.end(),
+              [](const Timing& a, const Timing& b) { return a.cpu < b.cpu; });
+    return QByteArray::number(wall.wall, 'f', 1) + " ms (cpu " +
+           QByteArray::number(values[values.size() / 2].cpu, 'f', 1) + " ms)";
+}
+
+template <typename F> Timing timeMs(F&& f)
 {
     QElapsedTimer timer;
+    const double cpu = cpuMs();
     timer.start();
     f();
-    return double(timer.nsecsElapsed()) / 1e6;
+    return {double(timer.nsecsElapsed()) / 1e6, cpuMs() - cpu};
 }
 
 } // namespace
@@ -48,7 +70,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::vector<double> opens;
+    std::vector<Timing> opens;
     for (int i = 0; i < 5; ++i) {
         TDM probe;
         opens.push_back(timeMs([&] { probe.DataModuleCreate(base); }));
@@ -67,7 +89,7 @@ int main(int argc, char** argv)
                                          {"ов", "", "москва", "клиент", ""},
                                          {"ёлкин", "", "", "", ""},
                                          {"", "", "ленина", "", "договор"}};
-    std::vector<double> filters;
+    std::vector<Timing> filters;
     int passing = 0;
     for (const QStringList& s : searches) {
         for (int box = 0; box < SearchFilter::BoxCount; ++box)
@@ -75,15 +97,27 @@ int main(int argc, char** argv)
         filters.push_back(timeMs([&] { k->setFiltered(true); }));
         passing += k->recordCount();
     }
+    if (qEnvironmentVariableIsSet("BENCH_FILTER_MIN")) {
+        search.setText(SearchFilter::Box(0), QStringLiteral("иван"));
+        for (int box = 1; box < SearchFilter::BoxCount; ++box)
+            search.setText(SearchFilter::Box(box), QString());
+        double best = 1e9, bestCpu = 1e9;
+        for (int i = 0; i < 30; ++i) {
+            const Timing t = timeMs([&] { k->setFiltered(true); });
+            best = std::min(best, t.wall);
+            bestCpu = std::min(bestCpu, t.cpu);
+        }
+        std::printf("  filter pass best of 30: %.1f ms (cpu %.1f)\n", best, bestCpu);
+    }
     dm.setTag(0);
     k->setFiltered(false);
 
-    std::vector<double> walks;
+    std::vector<Timing> walks;
     for (int i = 0; i < 3; ++i)
         walks.push_back(timeMs([&] { PrintMarks::setSimpleOnVisibleRows(*k, i % 2 == 0); }));
 
     // As the import stores rows: one write batch around the walk.
-    std::vector<double> inserts;
+    std::vector<Timing> inserts;
     for (int round = 0; round < 3; ++round) {
         inserts.push_back(timeMs([&] {
             WriteBatch batch(*k);
@@ -96,7 +130,7 @@ int main(int argc, char** argv)
         }));
     }
     // One committed transaction per row, as the editor stores a single recipient.
-    const double singleInserts = timeMs([&] {
+    const Timing singleInserts = timeMs([&] {
         for (int i = 0; i < 1000; ++i) {
             k->insert();
             k->setValue(QStringLiteral("Name"), QStringLiteral("Одиночный %1").arg(i));
@@ -105,13 +139,16 @@ int main(int argc, char** argv)
     });
 
     std::printf("table layer, %d recipients\n", count);
-    std::printf("  open and load (all tables):      %8.1f ms  (target <= 400)\n", median(opens));
-    std::printf("  filter pass, search over 5 texts: %8.1f ms  (target <= 20; %d rows passed)\n",
-                median(filters), passing);
-    std::printf("  edit+post walk over every row:    %8.1f ms  (target <= 1000)\n", median(walks));
-    std::printf("  10 000 inserts with the key rule, one batch: %8.1f ms  (target <= 300)\n",
-                median(inserts));
-    std::printf("  1 000 inserts, each committed alone:          %8.1f ms\n", singleInserts);
+    std::printf("  open and load (all tables):       %s  (target <= 400)\n",
+                median(opens).constData());
+    std::printf("  filter pass, search over 5 texts: %s  (target <= 20; %d rows passed)\n",
+                median(filters).constData(), passing);
+    std::printf("  edit+post walk over every row:    %s  (target <= 1000)\n",
+                median(walks).constData());
+    std::printf("  10 000 inserts with the key rule, one batch: %s  (target <= 300)\n",
+                median(inserts).constData());
+    std::printf("  1 000 inserts, each committed alone:          %s\n",
+                median({singleInserts}).constData());
     std::printf("  resident memory: %.1f MiB now, %.1f MiB peak  (target <= 120)\n",
                 SampleAddressBook::residentMiB(), SampleAddressBook::peakResidentMiB());
     return 0;

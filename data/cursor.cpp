@@ -154,6 +154,7 @@ void Cursor::reload()
         storage.push_back(std::move(row));
     });
     m_storage = std::move(storage);
+    foldAllRows();
     m_order.clear();
     m_order.reserve(m_storage.size());
     for (const auto& row : m_storage)
@@ -216,7 +217,7 @@ bool Cursor::passes(Row& row) const
             return false;
     }
     if (m_filterCallback) {
-        const RowRef ref(this, &row.values);
+        const RowRef ref(this, &row.values, nullptr, row.folded);
         return m_filterCallback(ref);
     }
     return true;
@@ -249,6 +250,18 @@ void Cursor::rebuildVisible()
             end = std::upper_bound(begin, end, k,
                                    [&](qlonglong v, const Row* r) { return v < keyOf(r); });
         }
+    }
+    if (!m_master && m_filtered) {
+        // Rows are tested in the order they lie in memory, which is also the order of their
+        // folded copies, and then picked in the view's order: a pass over every row at each
+        // keystroke stays within what the processor can read ahead.
+        for (const auto& row : m_storage)
+            row->passed = passes(*row);
+        for (Row* row : m_order) {
+            if (row->passed)
+                m_subset.push_back(row);
+        }
+        return;
     }
     for (auto it = begin; it != end; ++it) {
         if (m_master && (*it)->values.at(slot(m_detailField)) != key)
@@ -670,6 +683,7 @@ void Cursor::post()
                                  ? QVariant(int(rowId))
                                  : fromStorage(m_def.fields.at(field), stored.at(i));
         }
+        row->folded = m_folded.add(row->values);
         m_storage.push_back(std::move(owned));
         position = placeRow(row);
         moved = true;
@@ -678,12 +692,14 @@ void Cursor::post()
         QStringList columns;
         QVariantList values;
         bool orderChanged = false;
+        bool foldedChanged = false;
         for (int i = 0; i < m_storedFields.size(); ++i) {
             const int field = m_storedFields.at(i);
             if (row->values.at(i) != m_buffer.at(i)) {
                 columns.append(m_storedNames.at(i));
                 values.append(stored.at(i));
                 orderChanged = orderChanged || m_orderFields.contains(field);
+                foldedChanged = foldedChanged || m_folded.keeps(i);
             }
         }
         if (!columns.isEmpty()) {
@@ -699,6 +715,8 @@ void Cursor::post()
         if (orderChanged)
             detach(row, position);
         row->values = m_buffer;
+        if (foldedChanged)
+            m_folded.replace(row->folded, row->values);
         if (orderChanged) {
             position = placeRow(row);
             moved = true;
@@ -774,6 +792,7 @@ void Cursor::rereadKeepingCurrent()
 void Cursor::dropRow(Row* row)
 {
     detach(row, m_current);
+    m_folded.remove(row->folded);
     const auto it = std::find_if(m_storage.begin(), m_storage.end(),
                                  [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
     if (it != m_storage.end())
@@ -902,6 +921,41 @@ void Cursor::setFiltered(bool on)
     m_bof = true;
     m_eof = view().empty();
     notifyReset();
+}
+
+void Cursor::narrowFilter()
+{
+    if (!isOpen() || !m_filtered || !m_useSubset || m_master) {
+        setFiltered(true);
+        return;
+    }
+    checkBrowseMode();
+    std::erase_if(m_subset, [this](Row* row) { return !passes(*row); });
+    m_current = view().empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = view().empty();
+    notifyReset();
+}
+
+void Cursor::setFoldedFields(const QStringList& fields)
+{
+    QList<int> slots;
+    for (const QString& name : fields) {
+        const int index = fieldIndex(name);
+        if (index < 0 || slot(index) < 0)
+            throw DataError(
+                QStringLiteral("Таблица %1: поле не хранится: %2").arg(m_def.name, name));
+        slots.append(slot(index));
+    }
+    m_folded.setSlots(slots);
+    foldAllRows();
+}
+
+void Cursor::foldAllRows()
+{
+    m_folded.clear();
+    for (const auto& row : m_storage)
+        row->folded = m_folded.add(row->values);
 }
 
 void Cursor::setLookup(const QString& field, Cursor* lookupCursor, const QString& keyField,

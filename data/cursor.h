@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/fielddef.h"
+#include "data/foldedtexts.h"
 #include "data/rowref.h"
 
 #include <QObject>
@@ -95,6 +96,13 @@ public:
     void setFilterCallback(FilterCallback callback) { m_filterCallback = std::move(callback); }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
+    // Re-tests only the rows in view, for a filter that has just become stricter: no row
+    // outside the view can pass it. Without a filtered view it is setFiltered(true).
+    void narrowFilter();
+
+    // Keeps folded one-byte copies of these text fields of every row (RowRef::foldedText),
+    // made again whenever a row is stored, for searches that test every row.
+    void setFoldedFields(const QStringList& fields);
 
     void setCalcFields(CalcCallback callback) { m_calc = std::move(callback); }
     void setLookup(const QString& field, Cursor* lookupCursor, const QString& keyField,
@@ -124,6 +132,8 @@ private:
         qint64 rowId = 0;
         QVariantList values; // one slot per stored field
         QString sortKey;
+        std::uint32_t folded = FoldedTexts::kNone; // the row's number in m_folded
+        bool passed = false;                       // scratch of rebuildVisible
     };
     struct Lookup
     {
@@ -144,6 +154,7 @@ private:
     void rereadAfterFailedWrite();
     void sortRows();
     void rebuildVisible();
+    void foldAllRows();
     bool passes(Row& row) const;
     QString sortKeyFor(const Row& row) const;
     bool lessThan(const Row& a, const Row& b) const;
@@ -193,6 +204,7 @@ private:
     std::unique_ptr<FilterExpression> m_expression;
     FilterCallback m_filterCallback;
     bool m_filtered = false;
+    FoldedTexts m_folded;
 
     CalcCallback m_calc;
     QList<Lookup> m_lookups;

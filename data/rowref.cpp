@@ -36,6 +36,16 @@ QStringView RowRef::storedText(int field) const
     return *static_cast<const QString*>(v.constData());
 }
 
+bool RowRef::hasFoldedTexts() const
+{
+    return m_folded != FoldedTexts::kNone && !m_cursor->m_folded.isEmpty();
+}
+
+std::string_view RowRef::foldedText(int k) const
+{
+    return m_cursor->m_folded.text(m_folded, k);
+}
+
 void RowRef::setValue(const QString& field, const QVariant& value)
 {
     const int index = m_cursor->fieldIndex(field);

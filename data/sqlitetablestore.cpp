@@ -216,7 +216,7 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
     exec(q, QStringLiteral("не удалось добавить запись"));
-    m_stamp = fileStamp();
+    noteOwnWrite();
     return q.lastInsertId().toLongLong();
 }
 
@@ -256,7 +256,7 @@ void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QV
         q.bindValue(i, values.at(i));
     q.bindValue(i, rowId);
     exec(q, QStringLiteral("не удалось сохранить запись"));
-    m_stamp = fileStamp();
+    noteOwnWrite();
 }
 
 void SqliteTableStore::remove(qint64 rowId)
@@ -264,7 +264,7 @@ void SqliteTableStore::remove(qint64 rowId)
     QSqlQuery& q = prepared(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoted(m_table)));
     q.bindValue(0, rowId);
     exec(q, QStringLiteral("не удалось удалить запись"));
-    m_stamp = fileStamp();
+    noteOwnWrite();
 }
 
 void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
@@ -341,7 +341,7 @@ void SqliteTableStore::beginBatch()
     m_inBatch = true;
     // A bulk walk touches every index of the table: hold all their pages, so that the
     // batch neither re-reads them nor spills half-written pages to the log. The cache
-    // only grows as pages are used, and stays for later batches.
+    // only grows as pages are used, and is given back when the batch ends.
     QSqlQuery(database()).exec(QStringLiteral("PRAGMA cache_size=-131072"));
 }
 
@@ -358,9 +358,11 @@ void SqliteTableStore::commitBatch()
         // The cursor holds rows the file does not: make its next refresh re-read the file.
         m_stamp = {};
         m_dataVersion = -1;
+        releaseBatchCache();
         fail(QStringLiteral("не удалось сохранить записи"), detail);
     }
     m_stamp = fileStamp();
+    releaseBatchCache();
 }
 
 void SqliteTableStore::rollbackBatch()
@@ -373,6 +375,23 @@ void SqliteTableStore::rollbackBatch()
     QSqlQuery rollback(database());
     rollback.exec(QStringLiteral("ROLLBACK"));
     m_stamp = fileStamp();
+    releaseBatchCache();
+}
+
+void SqliteTableStore::noteOwnWrite()
+{
+    // A batch takes the stamp once when it ends: a stat per row would cost more than the
+    // row's write.
+    if (!m_inBatch)
+        m_stamp = fileStamp();
+}
+
+void SqliteTableStore::releaseBatchCache()
+{
+    // The walk's pages go back, so a large table does not keep its whole file in memory.
+    QSqlQuery pragma(database());
+    pragma.exec(QStringLiteral("PRAGMA cache_size=-2000"));
+    pragma.exec(QStringLiteral("PRAGMA shrink_memory"));
 }
 
 qint64 SqliteTableStore::dataVersion()
@@ -400,7 +419,8 @@ SqliteTableStore::FileStamp SqliteTableStore::fileStamp() const
 
 bool SqliteTableStore::changedUnderneath()
 {
-    if (!m_open)
+    // While a batch holds the write lock no other writer can commit.
+    if (!m_open || m_inBatch)
         return false;
     const FileStamp stamp = fileStamp();
     if (stamp == m_stamp)

@@ -50,6 +50,8 @@ private:
     void exec(QSqlQuery& query, const QString& what);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
     qint64 dataVersion();
+    void noteOwnWrite();
+    void releaseBatchCache();
     void readSchema();
 
     QString m_folder, m_fileName, m_table, m_path;

@@ -2,25 +2,13 @@
 
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "data/textfold.h"
 
 #include <QStringView>
 
 namespace {
 
-// Case folding with the letters of Russian and English addresses inlined: the test runs for
-// every row at every keystroke.
-inline char16_t fold(char16_t c)
-{
-    if (c < 0x80)
-        return c >= u'A' && c <= u'Z' ? char16_t(c + 0x20) : c;
-    if (c >= 0x410 && c <= 0x42F) // А..Я
-        return char16_t(c + 0x20);
-    if (c >= 0x400 && c <= 0x40F) // Ё and the other Ѐ..Џ
-        return char16_t(c + 0x50);
-    if (c >= 0x430 && c <= 0x45F) // а..я, ё
-        return c;
-    return QChar::toCaseFolded(c);
-}
+using TextFold::fold;
 
 // True when the folded needle occurs in the haystack, compared case-insensitively.
 bool containsFolded(QStringView haystack, QStringView foldedNeedle)
@@ -60,20 +48,29 @@ QString SearchFilter::fieldOf(Box box)
     return QStringLiteral("Prm");
 }
 
-void SearchFilter::bindFields(const Cursor& klient)
+void SearchFilter::bindFields(Cursor& klient)
 {
-    for (int box = 0; box < BoxCount; ++box)
+    QStringList fields;
+    for (int box = 0; box < BoxCount; ++box) {
         m_fields[box] = klient.fieldIndex(fieldOf(Box(box)));
+        fields.append(fieldOf(Box(box)));
+    }
+    // The cursor keeps the five texts folded, in the order of the boxes.
+    klient.setFoldedFields(fields);
 }
 
-void SearchFilter::setText(Box box, const QString& text)
+bool SearchFilter::setText(Box box, const QString& text)
 {
     // Folded like the field's characters are: comparing folded texts is comparing them
     // without regard to case, for Cyrillic (ё/Ё included) as for Latin.
     QString needle = text.trimmed();
     for (QChar& ch : needle)
         ch = QChar(fold(ch.unicode()));
+    // A row that has the new text has the old one inside it too.
+    const bool narrows = needle.contains(m_needles[box]);
     m_needles[box] = needle;
+    m_byteNeedleUsable[box] = FoldedTexts::foldNeedle(needle, &m_byteNeedles[box]);
+    return narrows;
 }
 
 bool SearchFilter::matches(const RowRef& row) const
@@ -84,22 +81,30 @@ bool SearchFilter::matches(const RowRef& row) const
             continue;
         // No upper-cased copy of every field is built. The needle is trimmed, so an
         // occurrence in the field is always inside the field's trimmed text.
-        const bool found = m_fields[box] >= 0
-                               ? containsFolded(row.storedText(m_fields[box]), needle)
-                               : containsFolded(row.text(fieldOf(Box(box))), needle);
+        bool found = false;
+        if (m_byteNeedleUsable[box] && row.hasFoldedTexts())
+            found = row.foldedText(box).find(m_byteNeedles[box]) != std::string_view::npos;
+        else if (m_fields[box] >= 0)
+            found = containsFolded(row.storedText(m_fields[box]), needle);
+        else
+            found = containsFolded(row.text(fieldOf(Box(box))), needle);
         if (!found)
             return false;
     }
     return true;
 }
 
-void SearchFilter::reapply(TDM& dm)
+void SearchFilter::reapply(TDM& dm, Scope scope)
 {
     Cursor* klient = dm.Klient();
     if (klient->state() == Cursor::State::Edit || klient->state() == Cursor::State::Insert) {
         dm.setTag(0);
         klient->post();
         dm.setTag(1);
+    }
+    if (scope == Scope::RowsInView) {
+        klient->narrowFilter();
+        return;
     }
     klient->setFiltered(false);
     klient->setFiltered(true);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <string>
 
 class Cursor;
 class RowRef;
@@ -27,19 +28,26 @@ public:
     static QString fieldOf(Box box);
 
     // Resolves the fields once, so the test does not look them up by name for every row.
-    void bindFields(const Cursor& klient);
+    // The cursor is told to keep the five texts folded for the test.
+    void bindFields(Cursor& klient);
 
-    // Keeps the box's text ready for the test: trimmed once here rather than once per row.
-    void setText(Box box, const QString& text);
+    // Keeps the box's text ready for the test: trimmed and folded once here rather than once
+    // per row. True when the test only became stricter (the new text contains the old).
+    bool setText(Box box, const QString& text);
     // The text as the test uses it: trimmed and case-folded.
     QString needle(Box box) const { return m_needles[box]; }
 
     bool matches(const RowRef& row) const;
 
-    // Re-evaluates every row with the current texts: a pending edit is stored with the
+    enum class Scope
+    {
+        AllRows,
+        RowsInView // the texts only became stricter: rows out of view cannot pass
+    };
+    // Re-evaluates the rows with the current texts: a pending edit is stored with the
     // search suspended (so the search never refuses or hides the store), then filtering is
-    // switched off and on. Filtering stays on.
-    static void reapply(TDM& dm);
+    // switched off and on, or only the rows in view are tested again. Filtering stays on.
+    static void reapply(TDM& dm, Scope scope = Scope::AllRows);
     // Search mode on: filtering on and the guard set; off: both cleared.
     static void setSearchMode(TDM& dm, bool on);
     // First half of clearing the search: stores a pending edit and drops the filter
@@ -48,5 +56,9 @@ public:
 
 private:
     std::array<QString, BoxCount> m_needles;
+    // The needles as one-byte folded texts, compared on the cursor's folded copies; a needle
+    // with a character that has no byte is compared on the stored texts instead.
+    std::array<std::string, BoxCount> m_byteNeedles;
+    std::array<bool, BoxCount> m_byteNeedleUsable{};
     std::array<int, BoxCount> m_fields{-1, -1, -1, -1, -1};
 };

@@ -4,7 +4,7 @@
 #include "data/schema.h"
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
-#include "tests/support/testinstall.h"
+#include "tests/support/openaddressbook.h"
 #include "tests/support/testrecipients.h"
 
 #include <QSignalSpy>
@@ -38,17 +38,12 @@ class TestCursor : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_install = std::make_unique<TestInstall>();
-        QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
-        m_dm = std::make_unique<TDM>();
-        m_dm->DataModuleCreate(m_install->baseFolder());
+        m_book = std::make_unique<OpenAddressBook>();
+        QVERIFY2(m_book->open(), qPrintable(m_book->install.error()));
+        m_dm = &m_book->dm;
         QVERIFY(m_dm->info()->isOpen());
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_install.reset();
-    }
+    void cleanup() { m_book.reset(); }
 
     void newRecipient_getsKeyAndFalseMarks()
     {
@@ -300,8 +295,9 @@ private Q_SLOTS:
         QCOMPARE(k->text(QStringLiteral("Name")).size(), 100);
         QCOMPARE(k->text(QStringLiteral("IndexPost")), QStringLiteral("123456"));
         Cursor fresh(Schema::klient());
-        fresh.setStore(std::make_shared<SqliteTableStore>(
-            m_install->databaseFolder(), QStringLiteral("klient.db"), QStringLiteral("Klient")));
+        fresh.setStore(std::make_shared<SqliteTableStore>(m_book->install.databaseFolder(),
+                                                          QStringLiteral("klient.db"),
+                                                          QStringLiteral("Klient")));
         fresh.open();
         QCOMPARE(fresh.text(QStringLiteral("Name")), QString(100, QChar(0x0416)));
     }
@@ -370,7 +366,7 @@ private Q_SLOTS:
             // The recipient's deletion fails after the log rows went: all must come back.
             QSqlDatabase db =
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trigger"));
-            db.setDatabaseName(m_install->databaseFolder() + QStringLiteral("/Klient.DB"));
+            db.setDatabaseName(m_book->install.databaseFolder() + QStringLiteral("/Klient.DB"));
             QVERIFY(db.open());
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON \"Klient\" "
@@ -382,7 +378,7 @@ private Q_SLOTS:
         log->refresh();
         QCOMPARE(log->recordCount(), 1);
         TDM fresh;
-        fresh.DataModuleCreate(m_install->baseFolder());
+        fresh.DataModuleCreate(m_book->install.baseFolder());
         QCOMPARE(fresh.PrintDaY()->recordCount(), 1);
     }
 
@@ -390,7 +386,7 @@ private Q_SLOTS:
     {
         Cursor other(Schema::kateg());
         other.setStore(std::make_shared<SqliteTableStore>(
-            m_install->databaseFolder(), QStringLiteral("Kateg.db"), QStringLiteral("Kateg")));
+            m_book->install.databaseFolder(), QStringLiteral("Kateg.db"), QStringLiteral("Kateg")));
         other.open();
         other.insert();
         other.setValue(QStringLiteral("Kod"), 5);
@@ -406,7 +402,7 @@ private Q_SLOTS:
     void panelEnabledSignal_followsEmptyFilter()
     {
         addKlient(*m_dm, QStringLiteral("Иванов"));
-        QSignalSpy spy(m_dm.get(), &TDM::recordPanelEnabledChanged);
+        QSignalSpy spy(m_dm, &TDM::recordPanelEnabledChanged);
         Cursor* k = m_dm->Klient();
         k->setFilter(QStringLiteral("Name='Никто'"));
         k->setFiltered(true);
@@ -443,8 +439,8 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TestInstall> m_install;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<OpenAddressBook> m_book;
+    TDM* m_dm = nullptr;
 };
 
 QTEST_GUILESS_MAIN(TestCursor)

@@ -3,7 +3,7 @@
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
 #include "data/writebatch.h"
-#include "tests/support/testinstall.h"
+#include "tests/support/openaddressbook.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -45,17 +45,11 @@ class TestWriteBatch : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_install = std::make_unique<TestInstall>();
-        QVERIFY2(m_install->isValid(), qPrintable(m_install->error()));
-        m_dm = std::make_unique<TDM>();
-        m_dm->DataModuleCreate(m_install->baseFolder());
-        QVERIFY(m_dm->Klient()->isOpen());
+        m_book = std::make_unique<OpenAddressBook>();
+        QVERIFY2(m_book->open(), qPrintable(m_book->install.error()));
+        m_dm = &m_book->dm;
     }
-    void cleanup()
-    {
-        m_dm.reset();
-        m_install.reset();
-    }
+    void cleanup() { m_book.reset(); }
 
     void rowsOfABatch_areSeenAtOnceAndCommittedTogether()
     {
@@ -66,16 +60,16 @@ private Q_SLOTS:
         // Keys come from the rows written inside the batch.
         QVERIFY(k.locate(QStringLiteral("Name"), QStringLiteral("А")));
         QCOMPARE(k.value(QStringLiteral("Kod")).toInt(), 2);
-        QCOMPARE(committedRows(m_install->databaseFolder()), 0);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 0);
         batch.checkpoint();
-        QCOMPARE(committedRows(m_install->databaseFolder()), 2);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 2);
         addKlient(k, QStringLiteral("В"));
-        QCOMPARE(committedRows(m_install->databaseFolder()), 2);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 2);
         batch.commit();
-        QCOMPARE(committedRows(m_install->databaseFolder()), 3);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 3);
         // After the batch every post commits by itself again.
         addKlient(k, QStringLiteral("Г"));
-        QCOMPARE(committedRows(m_install->databaseFolder()), 4);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 4);
     }
 
     void errorStoppingTheWalk_keepsRowsWrittenBeforeIt()
@@ -88,7 +82,7 @@ private Q_SLOTS:
             throw DataError(QStringLiteral("сбой посреди обхода"));
         } catch (const DataError&) {
         }
-        QCOMPARE(committedRows(m_install->databaseFolder()), 2);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 2);
         k.refresh();
         QCOMPARE(k.recordCount(), 2);
     }
@@ -104,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(k.recordCount(), 1);
         batch.commit();
         m_dm->deleteKlientWithLog();
-        QCOMPARE(committedRows(m_install->databaseFolder()), 0);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 0);
     }
 
     void closedCursor_refusesABatch()
@@ -115,8 +109,8 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<TestInstall> m_install;
-    std::unique_ptr<TDM> m_dm;
+    std::unique_ptr<OpenAddressBook> m_book;
+    TDM* m_dm = nullptr;
 };
 
 QTEST_MAIN(TestWriteBatch)
