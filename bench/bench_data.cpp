@@ -59,7 +59,9 @@ template <typename F> Timing timeMs(F&& f)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int count = 100000;
+    const int count = qEnvironmentVariableIntValue("BENCH_RECIPIENTS") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_RECIPIENTS")
+                          : 100000;
     QTemporaryDir dir;
     const QString base = dir.path() + QStringLiteral("/system");
     QDir().mkpath(base + QStringLiteral("/db"));

@@ -1,11 +1,42 @@
 #include "data/collation.h"
 
+namespace {
+
+// Upper case of the letters of Russian and English texts; 0 for any other letter, whose upper
+// case (possibly longer, as ß's) is left to the full mapping.
+inline char16_t quickUpper(char16_t c)
+{
+    if (c < 0x80)
+        return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    if (c >= 0x410 && c <= 0x42F) // А..Я
+        return c;
+    if (c >= 0x430 && c <= 0x44F) // а..я
+        return char16_t(c - 0x20);
+    if (c == 0x401 || c == 0x451) // Ё, ё sort with Е
+        return 0x415;
+    return 0;
+}
+
+} // namespace
+
 QString collationKey(const QString& text)
 {
-    QString key = text.toUpper();
-    for (QChar& c : key) {
-        if (c == QChar(0x0401)) // Ё
-            c = QChar(0x0415);  // Е
+    // Every row's key is made when a table is ordered at start: the common letters are
+    // mapped directly, and only a text with other letters goes through the full mapping.
+    QString key(text.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t upper = quickUpper(in[i]);
+        if (upper == 0) {
+            key = text.toUpper();
+            for (QChar& c : key) {
+                if (c == QChar(0x0401)) // Ё
+                    c = QChar(0x0415);  // Е
+            }
+            return key;
+        }
+        out[i] = upper;
     }
     return key;
 }

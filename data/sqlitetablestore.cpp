@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +28,29 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("marvento-store-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A column of the current row as the table layer reads values: whole numbers as qlonglong,
+// texts as QString (a NULL as a null QString), pictures as QByteArray.
+QVariant columnValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                                   sqlite3_column_bytes(statement, column)));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        // The library's own conversion to UTF-16 is quicker than decoding Cyrillic UTF-8 here.
+        const void* text = sqlite3_column_text16(statement, column);
+        return QVariant(QString(static_cast<const QChar*>(text),
+                                sqlite3_column_bytes16(statement, column) / 2));
+    }
+    }
 }
 
 } // namespace
@@ -185,21 +212,32 @@ void SqliteTableStore::loadAll(const RowSink& sink)
     QStringList cols;
     for (const QString& c : std::as_const(m_columns))
         cols.append(quoted(c));
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                    .arg(cols.join(u','), quoted(m_table))))
-        fail(QStringLiteral("ошибка чтения"), q.lastError().text());
+    const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                               .arg(cols.join(u','), quoted(m_table))
+                               .toUtf8();
+    // Every row of the table is read at start: straight from the library's statement, each
+    // text converted once, rather than through a cached copy of every value.
+    const QVariant handle = database().driver()->handle();
+    sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                      ? *static_cast<sqlite3* const*>(handle.constData())
+                      : nullptr;
+    if (!db)
+        fail(QStringLiteral("ошибка чтения"), QStringLiteral("нет соединения с файлом"));
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(db)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(statement, sqlite3_finalize);
     const int n = int(m_columns.size());
-    while (q.next()) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         QVariantList values;
         values.reserve(n);
-        for (int i = 0; i < n; ++i)
-            values.append(q.value(i + 1));
-        sink(q.value(0).toLongLong(), std::move(values));
+        for (int i = 1; i <= n; ++i)
+            values.append(columnValue(statement, i));
+        sink(sqlite3_column_int64(statement, 0), std::move(values));
     }
-    if (q.lastError().isValid())
-        fail(QStringLiteral("ошибка чтения"), q.lastError().text());
+    if (step != SQLITE_DONE)
+        fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(db)));
     m_dataVersion = dataVersion();
     m_stamp = fileStamp();
 }

@@ -1,3 +1,4 @@
+#include "data/collation.h"
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/datasource.h"
@@ -184,6 +185,23 @@ private Q_SLOTS:
         m->setValue(QStringLiteral("Met"), true);
         m->post();
         QCOMPARE(m->text(QStringLiteral("Mettxt")), QStringLiteral("x"));
+    }
+
+    void collationKey_isTheUpperCaseWithYoAsYe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("russian") << QStringLiteral("ёлкин Пётр, д. 5");
+        QTest::newRow("latin") << QStringLiteral("Müller & Co");
+        QTest::newRow("longer upper case") << QStringLiteral("Straße ёж");
+        QTest::newRow("other cyrillic") << QStringLiteral("Ђорђе ѓ і");
+        QTest::newRow("empty") << QString();
+    }
+    void collationKey_isTheUpperCaseWithYoAsYe()
+    {
+        QFETCH(QString, text);
+        QString expected = text.toUpper();
+        expected.replace(QChar(0x0401), QChar(0x0415));
+        QCOMPARE(collationKey(text), expected);
     }
 
     void indexes_orderRussianNames()
