@@ -635,14 +635,13 @@ void Cursor::post()
         return;
     const bool inserting = m_state == State::Insert;
 
-    QVariantList stored;
-    stored.reserve(m_storedFields.size());
-    for (int i = 0; i < m_storedFields.size(); ++i)
-        stored.append(toStorage(m_def.fields.at(m_storedFields.at(i)), m_buffer.at(i)));
-
     int position = -1;
     bool moved = false;
     if (inserting) {
+        QVariantList stored;
+        stored.reserve(m_storedFields.size());
+        for (int i = 0; i < m_storedFields.size(); ++i)
+            stored.append(toStorage(m_def.fields.at(m_storedFields.at(i)), m_buffer.at(i)));
         QStringList columns;
         QVariantList values;
         const int key = keySlot();
@@ -697,7 +696,8 @@ void Cursor::post()
             const int field = m_storedFields.at(i);
             if (row->values.at(i) != m_buffer.at(i)) {
                 columns.append(m_storedNames.at(i));
-                values.append(stored.at(i));
+                // Only the changed values are converted: a bulk walk changes one or two.
+                values.append(toStorage(m_def.fields.at(field), m_buffer.at(i)));
                 orderChanged = orderChanged || m_orderFields.contains(field);
                 foldedChanged = foldedChanged || m_folded.keeps(i);
             }
