@@ -7,6 +7,7 @@
 #include "envelopes/tformviewc4.h"
 #include "envelopes/tformviewc5.h"
 #include "envelopes/tformviewdl.h"
+#include "platform/report/fitproblems.h"
 
 #include <QDir>
 
@@ -77,6 +78,39 @@ EnvelopeOutput::Outcome EnvelopeOutput::print(const EnvelopeChoice& choice,
     if (chosen.print(*m_dm.Klient(), *m_dm.MyData(), m_printer, parent, error))
         return Outcome::Printed;
     return error->isEmpty() ? Outcome::Cancelled : Outcome::Failed;
+}
+
+bool EnvelopeOutput::confirmFit(EnvelopeChoice& choice, QWidget* parent)
+{
+    choice.shrinkToFit = false;
+    EnvelopeType type;
+    if (!envelopeTypeFromName(choice.razmer, &type))
+        return true;
+    EnvelopeLayout& chosen = layout(type);
+    QString error;
+    if (!prepare(chosen, choice, &error))
+        return true;
+    Cursor& klient = *m_dm.Klient();
+    // Marks removed in the envelope dialog leave the list only when the filter is evaluated
+    // anew: those recipients get no envelope and are not checked.
+    if (klient.filtered())
+        klient.setFiltered(true);
+    const int position = klient.recNo();
+    const FitProblems problems = chosen.checkFit(klient, *m_dm.MyData());
+    if (position >= 0 && position < klient.recordCount())
+        klient.moveTo(position); // the dialog's list keeps its current recipient
+    if (problems.isEmpty())
+        return true;
+    switch (m_fitChooser(problems, QStringLiteral("конвертах ") + choice.razmer, parent)) {
+    case FitCheckDialog::Decision::GoBack:
+        return false;
+    case FitCheckDialog::Decision::PrintAsIs:
+        return true;
+    case FitCheckDialog::Decision::PrintSmaller:
+        choice.shrinkToFit = true;
+        return true;
+    }
+    return true;
 }
 
 bool EnvelopeOutput::design(const QString& templateName, QWidget* parent, QString* error)
