@@ -10,6 +10,7 @@
 #include "platform/report/fitproblems.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 EnvelopeOutput::EnvelopeOutput(TDM& dm, ApplicationPrinter& printer, const QString& baseFolder)
     : m_dm(dm), m_printer(printer), m_baseFolder(baseFolder)
@@ -96,7 +97,16 @@ bool EnvelopeOutput::confirmFit(EnvelopeChoice& choice, QWidget* parent)
     if (klient.filtered())
         klient.setFiltered(true);
     const int position = klient.recNo();
-    const FitProblems problems = chosen.checkFit(klient, *m_dm.MyData());
+    // Every envelope is laid out once more: a long run takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    FitProblems problems;
+    try {
+        problems = chosen.checkFit(klient, *m_dm.MyData());
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
     if (position >= 0 && position < klient.recordCount())
         klient.moveTo(position); // the dialog's list keeps its current recipient
     if (problems.isEmpty())
