@@ -19,8 +19,7 @@ using Decision = FitCheckDialog::Decision;
 namespace {
 
 // Too long for the two lines of 14 pt the box holds; three smaller lines take it whole.
-const QString kLongName =
-    QStringLiteral("Обществу с ограниченной ответственностью «Северо-Запад»");
+const QString kLongName = QStringLiteral("Обществу с ограниченной ответственностью «Северо-Запад»");
 const QString kLongAddress = QStringLiteral(
     "Москва, улица Большая Полянка, дом 42, строение 1, подъезд 3, этаж 5, офис 512, "
     "отдел закупок и снабжения, для передачи главному бухгалтеру");
