@@ -38,6 +38,7 @@ ProgramWindows::ProgramWindows()
     wireOnline();
 
     m_printer = std::make_unique<ApplicationPrinter>();
+    m_printer->setCalibrationFile(QDir(folder).filePath(QStringLiteral("marvento.ini")));
     // Report windows: made once, never shown; they only carry their reports.
     m_reestr = std::make_unique<TFormReestr>();
     m_zakaz = std::make_unique<TFormZakaz>();

@@ -47,6 +47,7 @@ QString helpText()
         "Запускается из папки программы (system), как это делает Start.\n"
         "Записывает в файл PDF по одному конверту на каждого получателя, отмеченного для\n"
         "конверта, с отправителем по умолчанию (иначе первым). Журнал печати не пополняется.\n"
+        "Об именах и адресах, которые не помещаются в свои поля, выводится предупреждение.\n"
         "\n"
         "Параметры:\n"
         "  --export-envelopes ТИП  размер конверта: C6, DL, C5 или C4; FR — по шаблону\n"
@@ -140,8 +141,16 @@ int exportEnvelopes(const Options& options, QTextStream& err)
         EnvelopeLayout layout(type);
         QString error;
         if (!layout.prepare(EnvelopeChoice(), baseFolder, myData.text(QStringLiteral("logofile")),
-                            &error) ||
-            !layout.writePdf(klient, myData, options.output, &error)) {
+                            &error)) {
+            err << error << Qt::endl;
+            return EnvelopeBatchExport::Failed;
+        }
+        // Printed as is; a script is told which envelopes to look at.
+        const FitProblems problems = layout.checkFit(klient, myData);
+        for (const FitProblem& problem : problems.list())
+            err << QStringLiteral("Предупреждение (конверты %1): ").arg(layout.caption())
+                << FitProblems::describe(problem) << Qt::endl;
+        if (!layout.writePdf(klient, myData, options.output, &error)) {
             err << error << Qt::endl;
             return EnvelopeBatchExport::Failed;
         }

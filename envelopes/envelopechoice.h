@@ -11,4 +11,7 @@ struct EnvelopeChoice
     bool otkogo = false;
     bool logoHidden = false;
     QString razmer = QStringLiteral("C5"); // "C6", "DL", "C5", "C4" or "FR" (a template)
+    // Names and addresses too long for their boxes print smaller (down to 70 % of their
+    // size); chosen when the fit check before printing finds such texts.
+    bool shrinkToFit = false;
 };

@@ -159,6 +159,16 @@ bool EnvelopeLayout::prepare(const EnvelopeChoice& choice, const QString& baseFo
     for (const char* name : {"S2", "S5", "S13"})
         m_report.setTextColor(QString::fromLatin1(name), senderColor);
 
+    // Hidden texts take their place white on white: whether they fit does not matter.
+    const double minScale = choice.shrinkToFit ? kMinFontScale : 1.0;
+    for (const char* name : {"R2", "R6", "S2", "S5"}) {
+        ReportElement* element = m_report.element(QString::fromLatin1(name));
+        element->checkFit = name[0] == 'R' ? !choice.komu : !choice.otkogo;
+        element->minFontScale = minScale;
+    }
+    // The sender's name runs on to the right over the category line, which it must not hide.
+    m_report.element(QStringLiteral("S2"))->keepClearOf = QStringLiteral("K1");
+
     QString logo;
     if (choice.logoHidden)
         logo = QStringLiteral("zero.bmp");
@@ -179,12 +189,53 @@ ReportDocument EnvelopeLayout::document(ReportRowSource& recipients, ReportRowSo
     return result;
 }
 
+FitProblems EnvelopeLayout::checkFit(ReportRowSource& recipients, ReportRowSource& sender)
+{
+    FitProblems problems;
+    const auto overflow = [&](const ReportElement& element) {
+        const auto text = [](const ReportRowSource& row, const char* field) {
+            return row.value(QString::fromLatin1(field)).toString();
+        };
+        if (element.name == QLatin1String("S5")) {
+            problems.add(true, QVariant(), text(sender, "Name"), text(sender, "IndexPost"),
+                         QStringLiteral("не помещается адрес"));
+            return;
+        }
+        QString what;
+        if (element.name == QLatin1String("R2")) {
+            what = QStringLiteral("не помещается имя");
+        } else if (element.name == QLatin1String("R6")) {
+            what = QStringLiteral("не помещается адрес");
+        } else {
+            const QString category = categoryText(text(recipients, "MetZakaz"));
+            what = QStringLiteral("имя отправителя закрывает «%1»")
+                       .arg(category.section(QLatin1Char('\r'), 0, 0).trimmed());
+        }
+        problems.add(false, recipients.value(QStringLiteral("Kod")), text(recipients, "Name"),
+                     text(recipients, "IndexPost"), what);
+    };
+    layOut(
+        recipients, sender, [](DocumentPage&&) {}, overflow);
+    return problems;
+}
+
+FitProblems EnvelopeLayout::checkFit(Cursor& klient, Cursor& myData)
+{
+    const ControlsSuspension quiet(klient, ControlsSuspension::AtEnd::KeepCursor);
+    CursorRowSource recipients(klient);
+    CursorRowSource sender(myData);
+    return checkFit(recipients, sender);
+}
+
 void EnvelopeLayout::layOut(ReportRowSource& recipients, ReportRowSource& sender,
-                            const ReportLayouter::PageSink& sink)
+                            const ReportLayouter::PageSink& sink,
+                            const ReportLayouter::OverflowSink& overflow)
 {
     m_recipients = &recipients;
     try {
-        ReportLayouter().layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}}, sink);
+        ReportLayouter layouter;
+        layouter.setOverflowSink(overflow);
+        layouter.layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}}, sink);
     } catch (...) {
         m_recipients = nullptr;
         throw;

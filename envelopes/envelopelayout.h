@@ -2,6 +2,7 @@
 
 #include "envelopes/envelopechoice.h"
 #include "envelopes/envelopetype.h"
+#include "platform/report/fitproblems.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdocument.h"
 #include "platform/report/reportlayouter.h"
@@ -33,6 +34,15 @@ public:
     bool prepare(const EnvelopeChoice& choice, const QString& baseFolder,
                  const QString& senderLogoFile, QString* error);
 
+    // Whose name or address does not fit its box on the prepared layout, and whose category
+    // line the sender's name covers, laid out exactly as it prints (hidden texts are not
+    // checked). The recipient cursor is left at its end.
+    FitProblems checkFit(ReportRowSource& recipients, ReportRowSource& sender);
+    FitProblems checkFit(Cursor& klient, Cursor& myData);
+
+    // The smallest share of their size that texts which do not fit are shrunk to.
+    static constexpr double kMinFontScale = 0.7;
+
     // One page per recipient row, from the first, in the rows' order; the sender is read at
     // its current row.
     ReportDocument document(ReportRowSource& recipients, ReportRowSource& sender);
@@ -50,7 +60,8 @@ public:
 private:
     void build();
     void layOut(ReportRowSource& recipients, ReportRowSource& sender,
-                const ReportLayouter::PageSink& sink);
+                const ReportLayouter::PageSink& sink,
+                const ReportLayouter::OverflowSink& overflow = {});
     QString categoryText(const QString& metZakaz) const;
 
     EnvelopeType m_type;

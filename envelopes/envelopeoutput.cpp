@@ -7,8 +7,10 @@
 #include "envelopes/tformviewc4.h"
 #include "envelopes/tformviewc5.h"
 #include "envelopes/tformviewdl.h"
+#include "platform/report/fitproblems.h"
 
 #include <QDir>
+#include <QGuiApplication>
 
 EnvelopeOutput::EnvelopeOutput(TDM& dm, ApplicationPrinter& printer, const QString& baseFolder)
     : m_dm(dm), m_printer(printer), m_baseFolder(baseFolder)
@@ -77,6 +79,48 @@ EnvelopeOutput::Outcome EnvelopeOutput::print(const EnvelopeChoice& choice,
     if (chosen.print(*m_dm.Klient(), *m_dm.MyData(), m_printer, parent, error))
         return Outcome::Printed;
     return error->isEmpty() ? Outcome::Cancelled : Outcome::Failed;
+}
+
+bool EnvelopeOutput::confirmFit(EnvelopeChoice& choice, QWidget* parent)
+{
+    choice.shrinkToFit = false;
+    EnvelopeType type;
+    if (!envelopeTypeFromName(choice.razmer, &type))
+        return true;
+    EnvelopeLayout& chosen = layout(type);
+    QString error;
+    if (!prepare(chosen, choice, &error))
+        return true;
+    Cursor& klient = *m_dm.Klient();
+    // Marks removed in the envelope dialog leave the list only when the filter is evaluated
+    // anew: those recipients get no envelope and are not checked.
+    if (klient.filtered())
+        klient.setFiltered(true);
+    const int position = klient.recNo();
+    // Every envelope is laid out once more: a long run takes a moment.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    FitProblems problems;
+    try {
+        problems = chosen.checkFit(klient, *m_dm.MyData());
+    } catch (...) {
+        QGuiApplication::restoreOverrideCursor();
+        throw;
+    }
+    QGuiApplication::restoreOverrideCursor();
+    if (position >= 0 && position < klient.recordCount())
+        klient.moveTo(position); // the dialog's list keeps its current recipient
+    if (problems.isEmpty())
+        return true;
+    switch (m_fitChooser(problems, QStringLiteral("конвертах ") + choice.razmer, parent)) {
+    case FitCheckDialog::Decision::GoBack:
+        return false;
+    case FitCheckDialog::Decision::PrintAsIs:
+        return true;
+    case FitCheckDialog::Decision::PrintSmaller:
+        choice.shrinkToFit = true;
+        return true;
+    }
+    return true;
 }
 
 bool EnvelopeOutput::design(const QString& templateName, QWidget* parent, QString* error)

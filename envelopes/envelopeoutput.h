@@ -2,6 +2,7 @@
 
 #include "envelopes/envelopechoice.h"
 #include "envelopes/envelopetype.h"
+#include "platform/printing/fitcheckdialog.h"
 
 #include <QString>
 
@@ -48,6 +49,14 @@ public:
     // from which the user prints, and counts as printed when it is closed.
     Outcome print(const EnvelopeChoice& choice, const QString& templateName, QWidget* parent,
                   QString* error);
+    // Before printing: when names or addresses of the recipients in view (or the sender's)
+    // do not fit their boxes on the chosen layout, lists them and lets the user go back
+    // (false), print as is, or print them smaller (sets choice.shrinkToFit). True at once
+    // when all fits, for templates, and when the layout cannot be prepared (the print then
+    // reports why).
+    bool confirmFit(EnvelopeChoice& choice, QWidget* parent);
+    void setFitChooser(FitCheckDialog::Chooser chooser) { m_fitChooser = std::move(chooser); }
+
     // The designer on the named template; false with *error when there is no designer.
     bool design(const QString& templateName, QWidget* parent, QString* error);
 
@@ -59,5 +68,6 @@ private:
     ApplicationPrinter& m_printer;
     QString m_baseFolder;
     TemplateEnvelopes* m_templates = nullptr;
+    FitCheckDialog::Chooser m_fitChooser = &FitCheckDialog::ask;
     std::array<std::unique_ptr<EnvelopeLayout>, 4> m_layouts;
 };

@@ -5,9 +5,11 @@
 #include "data/cursor.h"
 #include "data/tdm.h"
 #include "envelopes/envelopechoice.h"
+#include "envelopes/envelopelayout.h"
 #include "envelopes/envelopeoutput.h"
 #include "platform/guardedcommand.h"
 #include "platform/printing/applicationprinter.h"
+#include "platform/printing/calibrationdialog.h"
 #include "platform/prompter.h"
 #include "recipients/printmarks.h"
 
@@ -169,18 +171,18 @@ void TFormVibor::buildBottomRow()
 {
     auto* box = new QGroupBox(QStringLiteral("Не отображать информацию"), this);
     box->setObjectName(QStringLiteral("sGroupBoxHide"));
-    box->setGeometry(10, 522, 440, 44);
+    box->setGeometry(10, 522, 400, 44);
     m_otkogo = new QCheckBox(QStringLiteral("Об отправителе"), box);
     m_otkogo->setObjectName(QStringLiteral("sCheckBoxOtkogo"));
-    m_otkogo->setGeometry(8, 18, 130, 20);
+    m_otkogo->setGeometry(8, 18, 120, 20);
     m_otkogo->setChecked(m_choice.otkogo);
     m_komu = new QCheckBox(QStringLiteral("О получателе"), box);
     m_komu->setObjectName(QStringLiteral("sCheckBoxKomu"));
-    m_komu->setGeometry(150, 18, 130, 20);
+    m_komu->setGeometry(130, 18, 120, 20);
     m_komu->setChecked(m_choice.komu);
     m_logo = new QCheckBox(QStringLiteral("Логотип компании"), box);
     m_logo->setObjectName(QStringLiteral("sCheckBoxLogo"));
-    m_logo->setGeometry(290, 18, 140, 20);
+    m_logo->setGeometry(252, 18, 140, 20);
     m_logo->setChecked(m_choice.logoHidden);
     connect(m_otkogo, &QCheckBox::clicked, this, [this](bool on) { m_choice.otkogo = on; });
     connect(m_komu, &QCheckBox::clicked, this, [this](bool on) { m_choice.komu = on; });
@@ -197,10 +199,12 @@ void TFormVibor::buildBottomRow()
         {"sBitBtnLogo", "picture.svg", "Загрузить логотип", &TFormVibor::loadLogo},
         {"sBitBtnDesigner", "designer.svg", "Поиск", &TFormVibor::designTemplate},
         {"sBitBtnPrinter", "printersetup.svg", "Настройки принтера", &TFormVibor::printerSetup},
+        {"sBitBtnCalibration", "calibration.svg", "Калибровка принтера",
+         &TFormVibor::calibratePrinter},
         {"sBitBtnPreview", "preview.svg", "Предпросмотр", &TFormVibor::previewEnvelopes},
         {"sBitBtnPrint", "print.svg", "Печать", &TFormVibor::confirmPrint},
     };
-    int x = 470;
+    int x = 420;
     for (const ButtonDef& def : buttons) {
         QToolButton* button =
             DialogLook::pictureButton(this, QLatin1String(def.name), QLatin1String(def.icon),
@@ -223,6 +227,7 @@ void TFormVibor::showEvent(QShowEvent* event)
 
 void TFormVibor::onShow()
 {
+    m_choice.shrinkToFit = false; // chosen anew by the fit check of each print
     rebuildTemplateList();
     m_tag = 0;
 }
@@ -331,8 +336,33 @@ void TFormVibor::previewEnvelopes()
         Prompter::instance().error(this, error);
 }
 
+void TFormVibor::calibratePrinter()
+{
+    ApplicationPrinter& printer = m_output.printer();
+    if (!printer.calibrations()) {
+        Prompter::instance().error(this, QStringLiteral("Калибровку принтера негде сохранить."));
+        return;
+    }
+    if (printer.calibratedPrinter().isEmpty()) {
+        Prompter::instance().information(
+            this, QStringLiteral("Печать идёт в файл PDF. Калибровка задаётся для принтера: "
+                                 "выберите его в «Настройки принтера»."));
+        return;
+    }
+    // The page is printed on the envelope chosen here; a template prints on A4.
+    EnvelopeType type;
+    ReportPageSetup sheet;
+    sheet.paper = QPageSize::A4;
+    if (envelopeTypeFromName(m_choice.razmer, &type))
+        sheet = m_output.layout(type).report().page();
+    CalibrationDialog(printer, sheet, this).exec();
+}
+
 void TFormVibor::confirmPrint()
 {
+    // Names and addresses that do not fit: the user may stay here and choose otherwise.
+    if (!m_output.confirmFit(m_choice, this))
+        return;
     m_tag = 1;
     accept();
 }

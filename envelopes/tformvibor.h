@@ -52,6 +52,7 @@ public:
     void loadLogo();         // "Загрузить логотип"
     void designTemplate();   // "Поиск"
     void printerSetup();     // "Настройки принтера"
+    void calibratePrinter(); // "Калибровка принтера"
     void previewEnvelopes(); // "Предпросмотр"
     void confirmPrint();     // "Печать"
     void editSenders();      // "Данные отправителя"

@@ -75,8 +75,13 @@ int exportForm(PostForm form, const QString& output, QTextStream& err)
                 << Qt::endl;
             return PostFormBatchExport::Failed;
         }
+        const std::unique_ptr<PostFormReport> report = makeReport(form);
+        const FitProblems problems = report->checkFit(klient, myData);
+        for (const FitProblem& problem : problems.list())
+            err << QStringLiteral("Предупреждение (форма %1): ").arg(int(form))
+                << FitProblems::describe(problem) << Qt::endl;
         QString error;
-        if (!ReportPainter::writePdf(makeReport(form)->document(klient, myData), output, &error)) {
+        if (!ReportPainter::writePdf(report->document(klient, myData), output, &error)) {
             err << error << Qt::endl;
             return PostFormBatchExport::Failed;
         }
@@ -110,6 +115,7 @@ QString PostFormBatchExport::helpText()
         "  119  бланки уведомления о вручении (отметка «Бланк уведомления»),\n"
         "       с отправителем по умолчанию (иначе первым)\n"
         "  107  бланки описи вложения (отметка «Ценное»)\n"
+        "Об именах и адресах, которые не помещаются в свои поля, выводится предупреждение.\n"
         "\n"
         "Параметры:\n"
         "  --export-form ФОРМА  номер формы: 103, 119 или 107\n"

@@ -30,6 +30,19 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The choice of smaller texts lasts for one print.
+class ShrinkForOnePrint
+{
+public:
+    ShrinkForOnePrint(PostFormReport& form, bool on) : m_form(form) { m_form.setShrinkToFit(on); }
+    ~ShrinkForOnePrint() { m_form.setShrinkToFit(false); }
+    ShrinkForOnePrint(const ShrinkForOnePrint&) = delete;
+    ShrinkForOnePrint& operator=(const ShrinkForOnePrint&) = delete;
+
+private:
+    PostFormReport& m_form;
+};
+
 } // namespace
 
 PostFormPrinting::PostFormPrinting(TFormReestr& reestr, TFormZakaz& zakaz, TFormOpis& opis, TDM& dm,
@@ -37,9 +50,26 @@ PostFormPrinting::PostFormPrinting(TFormReestr& reestr, TFormZakaz& zakaz, TForm
     : m_reestr(reestr), m_zakaz(zakaz), m_opis(opis), m_dm(dm), m_printer(printer)
 {}
 
-template <typename Form> bool PostFormPrinting::print(Form& form, QWidget* parent, QString* error)
+template <typename Form>
+bool PostFormPrinting::print(Form& form, const QString& printout, QWidget* parent, QString* error)
 {
     try {
+        bool smaller = false;
+        const FitProblems problems = form.checkFit(*m_dm.Klient(), *m_dm.MyData());
+        if (!problems.isEmpty()) {
+            switch (m_fitChooser(problems, printout, parent)) {
+            case FitCheckDialog::Decision::GoBack:
+                if (error)
+                    error->clear();
+                return false;
+            case FitCheckDialog::Decision::PrintAsIs:
+                break;
+            case FitCheckDialog::Decision::PrintSmaller:
+                smaller = true;
+                break;
+            }
+        }
+        const ShrinkForOnePrint shrink(form, smaller);
         const WaitCursor wait;
         return form.print(*m_dm.Klient(), *m_dm.MyData(), m_printer, parent, error);
     } catch (const DataError& e) {
@@ -51,15 +81,15 @@ template <typename Form> bool PostFormPrinting::print(Form& form, QWidget* paren
 
 bool PostFormPrinting::printRegister(QWidget* parent, QString* error)
 {
-    return print(m_reestr, parent, error);
+    return print(m_reestr, QStringLiteral("реестре (форма 103)"), parent, error);
 }
 
 bool PostFormPrinting::printNotifications(QWidget* parent, QString* error)
 {
-    return print(m_zakaz, parent, error);
+    return print(m_zakaz, QStringLiteral("бланках уведомления (форма 119)"), parent, error);
 }
 
 bool PostFormPrinting::printInventory(QWidget* parent, QString* error)
 {
-    return print(m_opis, parent, error);
+    return print(m_opis, QStringLiteral("бланках описи (форма 107)"), parent, error);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/printing/fitcheckdialog.h"
+
 class ApplicationPrinter;
 class QString;
 class QWidget;
@@ -16,7 +18,9 @@ class TFormZakaz;
 //
 // Each print returns true when the form was handed to the printer. On false, *error says in
 // Russian what failed (the printer, the tables), or is empty when the user cancelled the
-// choice of a PDF file (no printer installed). Nothing is shown here: the caller reports.
+// choice of a PDF file (no printer installed) or went back from the fit check. Nothing is
+// shown here but the fit check: when names or addresses do not fit their boxes, the user
+// goes back, prints as is, or prints them smaller.
 //
 // The print run calls these after narrowing the list to a mark, for example:
 //   klient->setFilter(QStringLiteral("MetZakaz='True'")); klient->setFiltered(true);
@@ -35,12 +39,16 @@ public:
     TFormZakaz& FormZakaz() const { return m_zakaz; }
     TFormOpis& FormOpis() const { return m_opis; }
 
+    void setFitChooser(FitCheckDialog::Chooser chooser) { m_fitChooser = std::move(chooser); }
+
 private:
-    template <typename Form> bool print(Form& form, QWidget* parent, QString* error);
+    template <typename Form>
+    bool print(Form& form, const QString& printout, QWidget* parent, QString* error);
 
     TFormReestr& m_reestr;
     TFormZakaz& m_zakaz;
     TFormOpis& m_opis;
     TDM& m_dm;
     ApplicationPrinter& m_printer;
+    FitCheckDialog::Chooser m_fitChooser = &FitCheckDialog::ask;
 };

@@ -2,7 +2,6 @@
 
 #include "data/cursor.h"
 #include "platform/printing/applicationprinter.h"
-#include "platform/report/reportlayouter.h"
 #include "postforms/blankdrawing.h"
 #include "postforms/postformblanks.h"
 #include "recipients/cursorrowsource.h"
@@ -165,17 +164,71 @@ void PostFormReport::build(const PostFormPageDef& page, const QList<PostFormElem
         }
         m_report.addBand(type, height).elements = placed;
     }
+    // The names and addresses are checked for fit; the indexes always fit.
+    using S = PostFormElementDef::Style;
+    for (const PostFormElementDef& def : elements) {
+        const QString field = QString::fromLatin1(def.field ? def.field : "");
+        FitTarget target{def.source && qstrcmp(def.source, "MyData") == 0, QString()};
+        if (def.style == S::Addressee)
+            target.what = QStringLiteral("не помещаются имя и адрес");
+        else if (def.style == S::FieldText && field == QLatin1String("Name"))
+            target.what = QStringLiteral("не помещается имя");
+        else if (def.style == S::FieldText && field == QLatin1String("Adres"))
+            target.what = QStringLiteral("не помещается адрес");
+        else
+            continue;
+        const QString name = QString::fromLatin1(def.name);
+        m_report.element(name)->checkFit = true;
+        m_fitTargets.insert(name, target);
+    }
+}
+
+void PostFormReport::setShrinkToFit(bool on)
+{
+    for (auto it = m_fitTargets.cbegin(); it != m_fitTargets.cend(); ++it)
+        m_report.element(it.key())->minFontScale = on ? 0.7 : 1.0;
+}
+
+FitProblems PostFormReport::checkFit(ReportRowSource& recipients, ReportRowSource& sender)
+{
+    FitProblems problems;
+    const auto text = [](const ReportRowSource& row, const char* field) {
+        return row.value(QString::fromLatin1(field)).toString();
+    };
+    layOut(recipients, sender, QDate::currentDate(), [&](const ReportElement& element) {
+        const FitTarget target = m_fitTargets.value(element.name);
+        const ReportRowSource& row = target.sender ? sender : recipients;
+        problems.add(target.sender, recipients.value(QStringLiteral("Kod")), text(row, "Name"),
+                     text(row, "IndexPost"), target.what);
+    });
+    return problems;
+}
+
+FitProblems PostFormReport::checkFit(Cursor& klient, Cursor& myData)
+{
+    const CursorWalk walk(klient);
+    CursorRowSource recipients(klient);
+    CursorRowSource sender(myData);
+    return checkFit(recipients, sender);
 }
 
 ReportDocument PostFormReport::document(ReportRowSource& recipients, ReportRowSource& sender,
                                         const QDate& date)
 {
+    return layOut(recipients, sender, date, {});
+}
+
+ReportDocument PostFormReport::layOut(ReportRowSource& recipients, ReportRowSource& sender,
+                                      const QDate& date,
+                                      const ReportLayouter::OverflowSink& overflow)
+{
     m_recipients = &recipients;
     m_date = date;
     ReportDocument result;
     try {
-        result = ReportLayouter().layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}},
-                                         date);
+        ReportLayouter layouter;
+        layouter.setOverflowSink(overflow);
+        result = layouter.layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}}, date);
     } catch (...) {
         m_recipients = nullptr;
         throw;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/report/fitproblems.h"
 #include "platform/report/report.h"
 #include "platform/report/reportdocument.h"
+#include "platform/report/reportlayouter.h"
 #include "postforms/postformgeometry.h"
 
 #include <QDate>
@@ -31,6 +33,14 @@ public:
     // current before.
     ReportDocument document(Cursor& klient, Cursor& myData);
 
+    // Whose names and addresses do not fit their boxes, laid out exactly as it prints. The
+    // recipient cursor is back on the row that was current before.
+    FitProblems checkFit(ReportRowSource& recipients, ReportRowSource& sender);
+    FitProblems checkFit(Cursor& klient, Cursor& myData);
+    // From now on texts that do not fit print smaller, down to 70 % of their size, before
+    // they are cut off as usual. Off at the start.
+    void setShrinkToFit(bool on);
+
     // Straight to the application's printer, without a dialog. False with *error set when
     // the printer failed, with *error empty when the user cancelled the choice of a PDF file.
     bool print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent,
@@ -45,9 +55,18 @@ protected:
     QDate printDate() const { return m_date; }
 
 private:
+    struct FitTarget
+    {
+        bool sender;
+        QString what;
+    };
+
     void build(const PostFormPageDef& page, const QList<PostFormElementDef>& elements);
+    ReportDocument layOut(ReportRowSource& recipients, ReportRowSource& sender, const QDate& date,
+                          const ReportLayouter::OverflowSink& overflow);
 
     Report m_report;
+    QHash<QString, FitTarget> m_fitTargets; // the checked texts, by element
     const ReportRowSource* m_recipients = nullptr;
     QDate m_date;
 };

@@ -1,5 +1,6 @@
 #include "platform/printing/applicationprinter.h"
 
+#include "platform/printing/printercalibrations.h"
 #include "platform/report/reportdocument.h"
 #include "platform/report/reportpainter.h"
 
@@ -53,6 +54,25 @@ bool ApplicationPrinter::usePrinter(const QString& printerName)
     return false;
 }
 
+void ApplicationPrinter::setCalibrationFile(const QString& iniFile)
+{
+    m_calibrations = std::make_unique<PrinterCalibrations>(iniFile);
+}
+
+QString ApplicationPrinter::calibratedPrinter() const
+{
+    if (m_printer->outputFormat() != QPrinter::NativeFormat)
+        return QString();
+    return m_printer->printerName();
+}
+
+PageCalibration ApplicationPrinter::calibration() const
+{
+    if (!m_calibrations)
+        return {};
+    return m_calibrations->forPrinter(calibratedPrinter());
+}
+
 bool ApplicationPrinter::setup(QWidget* parent)
 {
     QPrintDialog dialog(m_printer.get(), parent);
@@ -79,5 +99,5 @@ bool ApplicationPrinter::print(const ReportDocument& document, QWidget* parent, 
     m_printer->setDuplex(document.page.duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     m_printer->setPrintRange(QPrinter::AllPages);
     m_printer->setPaperSource(QPrinter::Auto);
-    return ReportPainter::paint(document, *m_printer, error);
+    return ReportPainter::paint(document, *m_printer, error, calibration());
 }

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 
+class PrinterCalibrations;
 class QPrinter;
 class QWidget;
+struct PageCalibration;
 struct ReportDocument;
 
 // The one printer the program owns. Prints go to it at once, without a dialog; the printer
@@ -34,6 +36,15 @@ public:
     // From now on prints go to this installed printer; false when there is no such printer.
     bool usePrinter(const QString& printerName);
 
+    // Per-printer corrections of where the print lands, from this settings file; every
+    // print on a calibrated printer is corrected (a PDF file never is).
+    void setCalibrationFile(const QString& iniFile);
+    // Null when no settings file is set.
+    const PrinterCalibrations* calibrations() const { return m_calibrations.get(); }
+    // The printer whose calibration applies; empty when printing to a PDF file.
+    QString calibratedPrinter() const;
+    PageCalibration calibration() const;
+
     // The system's printer setup dialog; false when the user cancelled it.
     bool setup(QWidget* parent);
 
@@ -44,4 +55,5 @@ private:
     std::unique_ptr<QPrinter> m_printer;
     bool m_askForPdfFile = false;
     PdfFileChooser m_chooser;
+    std::unique_ptr<PrinterCalibrations> m_calibrations;
 };

@@ -64,6 +64,15 @@ struct ReportElement
     bool wrap = true; // a fixed or growing box wraps at spaces; false keeps one line per break
     TextHook textHook;
 
+    // Texts that must fit their box (see ReportLayouter::setOverflowSink): the box holds all
+    // the lines, no line is wider than the box, a growing box stays within its height, and the
+    // text, with its opaque background, leaves the text of the element keepClearOf (laid out
+    // earlier in the same band) uncovered. Below 1, minFontScale lets the layouter shrink a
+    // text that does not fit step by step down to that share of its size before cutting it.
+    bool checkFit = false;
+    double minFontScale = 1.0;
+    QString keepClearOf;
+
     // Rectangles: fill (invalid colour = none) and outline (pen width 0 = none).
     QColor fill;
     double penWidth = 0; // mm

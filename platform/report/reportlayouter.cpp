@@ -10,6 +10,10 @@
 namespace {
 // Pictures carry pixels; reports print them at this resolution at their natural size.
 constexpr double kPictureDpi = 96;
+// A text that does not fit is tried this much smaller at each step (of its layout size).
+constexpr double kShrinkStep = 0.05;
+// Measured widths carry rounding; a line this close to its box still fits.
+constexpr double kFitTolerance = 0.05; // mm
 
 void translate(DrawOp& op, double dx, double dy)
 {
@@ -104,7 +108,7 @@ ReportLayouter::PlacedBand ReportLayouter::placeBand(const ReportBand& band)
     for (const ReportElement& element : band.elements) {
         DrawOp op;
         if (element.isText()) {
-            op = textOp(element);
+            op = element.checkFit ? fittedTextOp(element, placed.ops) : textOp(element);
         } else if (element.kind == ReportElement::Kind::Rectangle) {
             op.kind = DrawOp::Kind::Rectangle;
             op.element = element.name;
@@ -222,33 +226,51 @@ DrawOp ReportLayouter::barcodeOp(const ReportElement& element)
     return op;
 }
 
-DrawOp ReportLayouter::textOp(const ReportElement& element)
+const QFont& ReportLayouter::fontOf(const ReportElement& element)
 {
     auto font = m_fonts.find(&element);
     if (font == m_fonts.end())
         font = m_fonts.insert(&element, element.font.toFont());
+    return *font;
+}
 
+DrawOp ReportLayouter::textOp(const ReportElement& element)
+{
+    return textOp(element, textOf(element), fontOf(element), nullptr);
+}
+
+DrawOp ReportLayouter::textOp(const ReportElement& element, const QString& text, const QFont& font,
+                              bool* overflows)
+{
     DrawOp op;
     op.kind = DrawOp::Kind::Text;
     op.element = element.name;
     op.rect = element.rect;
-    op.font = *font;
+    op.font = font;
     op.color = element.color;
     op.alignment = element.alignment;
     if (element.opaque)
         op.background = element.background;
-    op.lineHeight = m_measure.lineHeight(*font);
-    op.ascent = m_measure.ascent(*font);
+    op.lineHeight = m_measure.lineHeight(font);
+    op.ascent = m_measure.ascent(font);
 
-    const QString text = textOf(element);
     const bool wrap = element.wrap && element.sizing != ReportElement::Sizing::AutoWidth;
-    op.lines = m_measure.lines(*font, text, wrap, element.rect.width());
+    op.lines = m_measure.lines(font, text, wrap, element.rect.width());
 
+    const auto tooWide = [&] {
+        for (const QString& line : std::as_const(op.lines)) {
+            if (m_measure.width(font, line) > element.rect.width() + kFitTolerance)
+                return true;
+        }
+        return false;
+    };
+    if (overflows)
+        *overflows = false;
     switch (element.sizing) {
     case ReportElement::Sizing::AutoWidth: {
         double width = 0;
         for (const QString& line : std::as_const(op.lines))
-            width = std::max(width, m_measure.width(*font, line));
+            width = std::max(width, m_measure.width(font, line));
         // The box keeps its anchor: a left label grows to the right, a centred one both ways.
         if (element.alignment & Qt::AlignHCenter)
             op.rect.moveLeft(element.rect.center().x() - width / 2);
@@ -258,6 +280,9 @@ DrawOp ReportLayouter::textOp(const ReportElement& element)
         break;
     }
     case ReportElement::Sizing::AutoHeight:
+        if (overflows)
+            *overflows = op.lines.size() * op.lineHeight > element.rect.height() + kFitTolerance ||
+                         tooWide();
         op.rect.setHeight(std::max(element.rect.height(), op.lines.size() * op.lineHeight));
         return op;
     case ReportElement::Sizing::Fixed:
@@ -266,7 +291,75 @@ DrawOp ReportLayouter::textOp(const ReportElement& element)
     // Cut off at the bottom: keep the lines that fit whole; the first line always stays and
     // is clipped at the box when the box is lower than one line.
     const auto fitting = qsizetype(std::max(1.0, (op.rect.height() + 1e-6) / op.lineHeight));
+    if (overflows && element.sizing == ReportElement::Sizing::Fixed)
+        *overflows = op.lines.size() > fitting || tooWide();
     if (op.lines.size() > fitting)
         op.lines = op.lines.mid(0, fitting);
     return op;
+}
+
+DrawOp ReportLayouter::fittedTextOp(const ReportElement& element, const QList<DrawOp>& placed)
+{
+    const QString text = textOf(element); // once: a hook runs once per row
+    const QFont& font = fontOf(element);
+    bool overflows = false;
+    DrawOp op = textOp(element, text, font, &overflows);
+    overflows = overflows || coversText(op, placed, element.keepClearOf);
+    // Smaller step by step; when even the smallest allowed size does not fit, that size is
+    // printed and cut off as any text is.
+    for (int step = 1; overflows && 1 - step * kShrinkStep >= element.minFontScale - 1e-9; ++step) {
+        QFont smaller = font;
+        smaller.setPointSizeF(element.font.points * (1 - step * kShrinkStep));
+        op = textOp(element, text, smaller, &overflows);
+        overflows = overflows || coversText(op, placed, element.keepClearOf);
+    }
+    if (overflows && m_overflow)
+        m_overflow(element);
+    return op;
+}
+
+bool ReportLayouter::coversText(const DrawOp& op, const QList<DrawOp>& placed, const QString& other)
+{
+    if (other.isEmpty())
+        return false;
+    const DrawOp* below = nullptr;
+    for (const DrawOp& candidate : placed) {
+        if (candidate.element == other && candidate.kind == DrawOp::Kind::Text)
+            below = &candidate;
+    }
+    if (!below)
+        return false;
+    // An opaque text hides all its box; a transparent one only where its letters are.
+    const QList<QRectF> covering = op.background.isValid() ? QList<QRectF>{op.rect} : inkLines(op);
+    const QList<QRectF> covered = inkLines(*below);
+    for (const QRectF& top : covering) {
+        for (const QRectF& text : covered) {
+            const QRectF common = top.intersected(text);
+            if (common.width() > kFitTolerance && common.height() > kFitTolerance)
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<QRectF> ReportLayouter::inkLines(const DrawOp& op)
+{
+    QList<QRectF> result;
+    for (qsizetype i = 0; i < op.lines.size(); ++i) {
+        const QString& line = op.lines[i];
+        const QString ink = line.trimmed();
+        if (ink.isEmpty())
+            continue;
+        const double full = m_measure.width(op.font, line);
+        double left = op.rect.left();
+        if (op.alignment & Qt::AlignHCenter)
+            left = op.rect.center().x() - full / 2;
+        else if (op.alignment & Qt::AlignRight)
+            left = op.rect.right() - full;
+        left += m_measure.width(op.font, line.left(line.indexOf(ink.at(0))));
+        const QRectF box(left, op.rect.top() + i * op.lineHeight, m_measure.width(op.font, ink),
+                         op.lineHeight);
+        result.append(box.intersected(op.rect));
+    }
+    return result;
 }

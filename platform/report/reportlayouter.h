@@ -31,6 +31,11 @@ public:
     void layout(const Report& report, const Sources& sources, const PageSink& sink,
                 const QDate& printDate = QDate::currentDate());
 
+    // Called for every text with checkFit that does not fit its box even at its smallest
+    // allowed size, while the row sources still stand on the row being laid out.
+    using OverflowSink = std::function<void(const ReportElement& element)>;
+    void setOverflowSink(OverflowSink sink) { m_overflow = std::move(sink); }
+
 private:
     struct PlacedBand
     {
@@ -42,6 +47,13 @@ private:
     void addBand(const ReportBand* band);
     void finishPage();
     DrawOp textOp(const ReportElement& element);
+    // *overflows (when given) tells whether the text does not fit its own box.
+    DrawOp textOp(const ReportElement& element, const QString& text, const QFont& font,
+                  bool* overflows);
+    DrawOp fittedTextOp(const ReportElement& element, const QList<DrawOp>& placed);
+    bool coversText(const DrawOp& op, const QList<DrawOp>& placed, const QString& other);
+    QList<QRectF> inkLines(const DrawOp& op);
+    const QFont& fontOf(const ReportElement& element);
     QString textOf(const ReportElement& element) const;
     QString expandFields(const QString& text) const;
     DrawOp barcodeOp(const ReportElement& element);
@@ -52,6 +64,7 @@ private:
     TextMeasure m_measure;
     QHash<const ReportElement*, QFont> m_fonts;
 
+    OverflowSink m_overflow;
     const PageSink* m_sink = nullptr;
     DocumentPage m_page;  // the page being laid out
     int m_pageNumber = 1; // its number, from 1

@@ -109,8 +109,16 @@ void paintPicture(QPainter& painter, const DrawOp& op, const MmToDevice& toDevic
 } // namespace
 
 void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, double dotsPerMmX,
-                              double dotsPerMmY)
+                              double dotsPerMmY, const PageCalibration& calibration)
 {
+    if (!calibration.isIdentity()) {
+        // One transform for the whole page: every operation, clips included, moves with it.
+        painter.save();
+        painter.setTransform(calibration.transform(dotsPerMmX, dotsPerMmY), true);
+        paintPage(painter, page, dotsPerMmX, dotsPerMmY);
+        painter.restore();
+        return;
+    }
     const MmToDevice toDevice(dotsPerMmX, dotsPerMmY);
     for (const DrawOp& op : page.ops) {
         switch (op.kind) {
@@ -133,7 +141,8 @@ void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, doubl
     }
 }
 
-bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error)
+bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error,
+                          const PageCalibration& calibration)
 {
     return paint(
         document.page,
@@ -141,11 +150,12 @@ bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& dev
             for (const DocumentPage& page : document.pages)
                 sink(DocumentPage(page));
         },
-        device, error);
+        device, error, calibration);
 }
 
 bool ReportPainter::paint(const ReportPageSetup& page, const PageProducer& produce,
-                          QPagedPaintDevice& device, QString* error)
+                          QPagedPaintDevice& device, QString* error,
+                          const PageCalibration& calibration)
 {
     device.setPageLayout(page.pageLayout());
     QPainter painter;
@@ -161,7 +171,7 @@ bool ReportPainter::paint(const ReportPageSetup& page, const PageProducer& produ
         if (!first)
             device.newPage();
         first = false;
-        paintPage(painter, next, dotsPerMmX, dotsPerMmY);
+        paintPage(painter, next, dotsPerMmX, dotsPerMmY, calibration);
     });
     return painter.end();
 }

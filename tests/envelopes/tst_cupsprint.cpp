@@ -3,8 +3,10 @@
 #include "tests/support/pdfwords.h"
 
 #include "envelopes/envelopelayout.h"
+#include "platform/printing/printercalibrations.h"
 #include "platform/report/reportpainter.h"
 
+#include <QDoubleSpinBox>
 #include <QFontDatabase>
 #include <QPrinter>
 #include <QTest>
@@ -110,6 +112,84 @@ private Q_SLOTS:
                                         .arg(want->mm.left())
                                         .arg(want->mm.top())));
             }
+        }
+    }
+
+    // The calibration dialog, reached from the envelope type dialog, prints its page on the
+    // queue and stores what was measured; the next envelopes on that queue land corrected.
+    void calibratedQueue_movesTheNextEnvelopes()
+    {
+        PrintRunFixture f;
+        QVERIFY2(f.base.isValid(), qPrintable(f.base.error()));
+        QVERIFY(f.printer.usePrinter(PrivateCups::queue()));
+        const QString ini = f.base.baseFolder() + QStringLiteral("/marvento.ini");
+        f.printer.setCalibrationFile(ini);
+        f.base.addSender(QStringLiteral("Ромашка"), true);
+        f.addMarked(QStringLiteral("Андрееву"), QStringLiteral("MetPrint"));
+        const QString before = cups.log();
+
+        // Measured on the page: the cross 2.5 mm right of and 1.5 mm above where it belongs,
+        // the horizontal scale (180 mm on C5) a millimetre long.
+        ModalDriver inner;
+        bool calibrationShown = false;
+        f.driver.onNextModal([&](QDialog* vibor) {
+            inner.onNextModal(
+                [&](QDialog* dialog) {
+                    calibrationShown = dialog->objectName() == QLatin1String("CalibrationDialog");
+                    PrintRunFixture::click(dialog, "buttonPrintPage");
+                    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spinCrossX"))
+                        ->setValue(22.5);
+                    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spinCrossY"))
+                        ->setValue(18.5);
+                    dialog->findChild<QDoubleSpinBox*>(QStringLiteral("spinScaleX"))->setValue(181);
+                    PrintRunFixture::click(dialog, "buttonSave");
+                },
+                vibor);
+            PrintRunFixture::click(vibor, "sBitBtnCalibration");
+        });
+        f.dialog.exec();
+        f.driver.disarm();
+        QVERIFY(calibrationShown);
+        QVERIFY2(f.prompter.texts(ScriptedPrompter::Kind::Error).isEmpty(),
+                 qPrintable(f.prompter.texts(ScriptedPrompter::Kind::Error).join('\n')));
+        const PageCalibration stored = PrinterCalibrations(ini).forPrinter(PrivateCups::queue());
+        QVERIFY(qAbs(stored.scaleX - 180.0 / 181) < 1e-5 && stored.scaleY == 1);
+        QVERIFY(qAbs(stored.offsetY - 1.5) < 0.01);
+        QCOMPARE(f.printer.calibration(), stored);
+        // The calibration page went to the queue.
+        QTRY_VERIFY_WITH_TIMEOUT(cups.log().count(QStringLiteral("Job completed.")) >
+                                     before.count(QStringLiteral("Job completed.")),
+                                 60000);
+
+        const int jobs = cups.log().count(QStringLiteral("Job completed."));
+        f.prompter.setDefaultAnswer(true);
+        f.runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
+        QTRY_VERIFY_WITH_TIMEOUT(cups.log().count(QStringLiteral("Job completed.")) > jobs, 60000);
+
+        const QString reference = f.base.baseFolder() + QStringLiteral("/reference.pdf");
+        EnvelopeLayout& c5 = f.output.layout(EnvelopeType::C5);
+        f.klient().setFilter(PrintRun::envelopeFilter());
+        f.klient().setFiltered(true);
+        QString error;
+        QVERIFY2(
+            ReportPainter::writePdf(c5.document(f.klient(), *f.tdm().MyData()), reference, &error),
+            qPrintable(error));
+        QList<QSizeF> pages, referencePages;
+        const QList<PdfWord> printed = pdfWords(cups.output(), &pages);
+        const QList<PdfWord> expected = pdfWords(reference, &referencePages);
+        for (const char* word : {"Андрееву", "Кому", "Ромашка", "Откуда"}) {
+            const PdfWord* got = findWord(printed, QString::fromUtf8(word), 0);
+            const PdfWord* want = findWord(expected, QString::fromUtf8(word), 0);
+            QVERIFY2(got && want, word);
+            const QPointF moved = stored.map(want->mm.topLeft());
+            QVERIFY2(qAbs(got->mm.left() - moved.x()) < 0.3 &&
+                         qAbs(got->mm.top() - moved.y()) < 0.3,
+                     qPrintable(QStringLiteral("%1: printed at %2, %3 mm, expected %4, %5 mm")
+                                    .arg(QString::fromUtf8(word))
+                                    .arg(got->mm.left())
+                                    .arg(got->mm.top())
+                                    .arg(moved.x())
+                                    .arg(moved.y())));
         }
     }
 

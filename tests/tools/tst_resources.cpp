@@ -37,10 +37,10 @@ void TestResources::everyPictureIsCompiledIn()
 {
     QStringList names = QDir(QStringLiteral(":/icons")).entryList();
     names.sort();
-    QCOMPARE(names, QStringList({"add.svg", "clearmarks.svg", "close.svg", "delete.svg",
-                                 "designer.svg", "exit.svg", "logo.svg", "marvento.svg",
-                                 "picture.svg", "preview.svg", "print.svg", "printersetup.svg",
-                                 "save.svg", "search.svg", "sender.svg"}));
+    QCOMPARE(names, QStringList({"add.svg", "calibration.svg", "clearmarks.svg", "close.svg",
+                                 "delete.svg", "designer.svg", "exit.svg", "logo.svg",
+                                 "marvento.svg", "picture.svg", "preview.svg", "print.svg",
+                                 "printersetup.svg", "save.svg", "search.svg", "sender.svg"}));
 }
 
 void TestResources::picturesDrawAtButtonAndHiDpiSize_data()
