@@ -45,10 +45,8 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
     case SQLITE_NULL:
         return QVariant(QMetaType::fromType<QString>());
     default: {
-        // The library's own conversion to UTF-16 is quicker than decoding Cyrillic UTF-8 here.
-        const void* text = sqlite3_column_text16(statement, column);
-        return QVariant(QString(static_cast<const QChar*>(text),
-                                sqlite3_column_bytes16(statement, column) / 2));
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
     }
     }
 }
