@@ -10,5 +10,7 @@ struct EnvelopeChoice
     bool komu = false;
     bool otkogo = false;
     bool logoHidden = false;
-    QString razmer = QStringLiteral("C5"); // "C6", "DL", "C5", "C4" or "FR" (a template)
+    QString razmer = QStringLiteral("C5");
+    bool printShpi = false; // registered and valuable envelopes take a postal identifier // "C6",
+                            // "DL", "C5", "C4" or "FR" (a template)
 };

@@ -4,8 +4,8 @@
 #include "data/writebatch.h"
 #include "recipients/controlssuspension.h"
 
-void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, const QString& razmer,
-                      const QDate& day)
+QList<PrintLog::Appended> PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay,
+                                           const QString& razmer, const QDate& day)
 {
     const QVariant sender =
         myData.isOpen() && !myData.isEmpty() ? myData.value(QStringLiteral("Kod")) : QVariant();
@@ -14,6 +14,7 @@ void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, co
     const ControlsSuspension quietList(klient, ControlsSuspension::AtEnd::KeepCursor);
     // One transaction for the run: a run that fails or is killed logs all its envelopes or none.
     WriteBatch batch(printDay, WriteBatch::OnFailure::AllOrNothing);
+    QList<Appended> appended;
     for (klient.first(); !klient.eof(); klient.next()) {
         printDay.insert(); // the key rule numbers the row
         printDay.setValue(QStringLiteral("Data"), day);
@@ -21,6 +22,13 @@ void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, co
         printDay.setValue(QStringLiteral("Razmer"), razmer);
         printDay.setValue(QStringLiteral("KodKlient"), klient.value(QStringLiteral("Kod")));
         printDay.post();
+        Appended row;
+        row.kodPrintDay = printDay.value(QStringLiteral("Kod")).toInt();
+        row.kodKlient = klient.value(QStringLiteral("Kod")).toInt();
+        row.zakaz = klient.text(QStringLiteral("MetZakaz")) == QLatin1String("True");
+        row.opis = klient.text(QStringLiteral("MetOpis")) == QLatin1String("True");
+        appended.append(row);
     }
     batch.commit();
+    return appended;
 }
