@@ -4,6 +4,21 @@
 #include "data/writebatch.h"
 #include "recipients/controlssuspension.h"
 
+namespace {
+
+// The key of the row just posted. After a post the log cursor may stand on another row of
+// the recipient's log, but keys only grow: the new row has the largest in view.
+int newestKey(const Cursor& printDay)
+{
+    const int field = printDay.fieldIndex(QStringLiteral("Kod"));
+    int key = 0;
+    for (int row = 0; row < printDay.recordCount(); ++row)
+        key = std::max(key, printDay.valueAt(row, field).toInt());
+    return key;
+}
+
+} // namespace
+
 QList<PrintLog::Appended> PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay,
                                            const QString& razmer, const QDate& day)
 {
@@ -23,7 +38,7 @@ QList<PrintLog::Appended> PrintLog::append(Cursor& klient, const Cursor& myData,
         printDay.setValue(QStringLiteral("KodKlient"), klient.value(QStringLiteral("Kod")));
         printDay.post();
         Appended row;
-        row.kodPrintDay = printDay.value(QStringLiteral("Kod")).toInt();
+        row.kodPrintDay = newestKey(printDay);
         row.kodKlient = klient.value(QStringLiteral("Kod")).toInt();
         row.zakaz = klient.text(QStringLiteral("MetZakaz")) == QLatin1String("True");
         row.opis = klient.text(QStringLiteral("MetOpis")) == QLatin1String("True");

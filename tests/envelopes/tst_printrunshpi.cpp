@@ -196,6 +196,26 @@ private Q_SLOTS:
                     .size() == 1);
     }
 
+    // A recipient printed again on a later run: the new identifier goes with the new log
+    // row, the first one keeps its own.
+    void secondRunForSameRecipient_linksItsOwnLogRow()
+    {
+        store->addRange(Shpi::make(kPrefix, 1), 5, QDate(2026, 12, 1));
+        f->choice.printShpi = true;
+        f->addMarked(QStringLiteral("Андреев"), QStringLiteral("MetZakaz"));
+        f->addMarked(QStringLiteral("Борисов"), QStringLiteral("MetZakaz"));
+        for (int run = 0; run < 2; ++run)
+            f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
+        const auto log = f->stored(Schema::printDay(), {"Kod", "KodKlient"});
+        QCOMPARE(log.size(), 4);
+        const QList<LinkRow> rows = links(*store);
+        QCOMPARE(rows.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rows[i].kodPrintDay, log[i]["Kod"].toInt());
+            QCOMPARE(rows[i].shpi, Shpi::make(kPrefix, i + 1));
+        }
+    }
+
 private:
     std::unique_ptr<PrintRunFixture> f;
     std::unique_ptr<ShpiStore> store;
