@@ -101,8 +101,10 @@ QString ShpiRange::last() const
 
 void ShpiStore::createTables(const QString& dbFolder)
 {
-    if (!QDir().mkpath(dbFolder))
-        throw DataError(QStringLiteral("Не удалось создать папку %1").arg(dbFolder));
+    // Only beside the other tables: a missing db folder is not made here.
+    if (!QDir(dbFolder).exists())
+        throw DataError(
+            QStringLiteral("Нет папки таблиц %1").arg(QDir::toNativeSeparators(dbFolder)));
     const QString name = openConnection(QDir(dbFolder).filePath(fileName()));
     QString problem;
     {
