@@ -38,6 +38,7 @@ MainMenus::MainMenus(CommandMap& c, QWidget* parent)
 {
     PopupMenu = newMenu(parent, "PopupMenu");
     addEntry(PopupMenu, c, "sBitBtn5Click", "PopupMenu_sBitBtn5", "Печать");
+    addEntry(PopupMenu, c, "NZhurnalClick", "NZhurnal", "Журнал отправлений");
     PopupMenu->addSeparator();
     addEntry(PopupMenu, c, "N3Click", "N3", "Импорт");
     addEntry(PopupMenu, c, "N45Click", "N45", "Экспорт");
@@ -71,6 +72,7 @@ MainMenus::MainMenus(CommandMap& c, QWidget* parent)
     addEntry(PopupMenuOtchet, c, "N112Click", "N112", "Форма реестра");
     addEntry(PopupMenuOtchet, c, "N1Click", "N1", "Форма уведомления");
     addEntry(PopupMenuOtchet, c, "N2Click", "N2", "Форма описи");
+    addEntry(PopupMenuOtchet, c, "NShpiClick", "NShpi", "Идентификаторы ШПИ…");
     PopupMenuOtchet->addSeparator();
     addEntry(PopupMenuOtchet, c, "N39Click", "N39", "Обратная связь");
 

@@ -5,19 +5,27 @@
 #include "app/templateenvelopesadapter.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
+#include "data/dataerror.h"
 #include "data/tdm.h"
 #include "editors/addressbookcommands.h"
 #include "envelopes/envelopeprinting.h"
+#include "envelopes/envelopeshpibox.h"
 #include "envelopes/tformvibor.h"
 #include "exchange/exchangecommands.h"
 #include "online/onlineservices.h"
 #include "platform/printing/applicationprinter.h"
 #include "postforms/postformcommands.h"
 #include "postforms/postformprinting.h"
+#include "postforms/postformshpiplaces.h"
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
+#include "printlog/tformzhurnal.h"
 #include "templates/templateoperations.h"
+#include "tracking/shpiprinting.h"
+#include "tracking/shpisettings.h"
+#include "tracking/shpistore.h"
+#include "tracking/tformshpi.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -52,6 +60,7 @@ ProgramWindows::ProgramWindows()
     wireEnvelopes();
 
     wireExchange(folder);
+    wireTracking(folder);
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -143,4 +152,37 @@ void ProgramWindows::wireTemplates()
     // "Дизайнер конвертов" and toolbar picture 5: the first template of the base folder.
     m_main->commandMap()->wire(QStringLiteral("N8Click"),
                                [templates, window] { templates->designFirst(window); });
+}
+
+void ProgramWindows::wireTracking(const QString& baseFolder)
+{
+    TFormVozaziz* main = m_main.get();
+    CommandMap* commands = main->commandMap();
+    m_formZhurnal = std::make_unique<TFormZhurnal>(baseFolder, *m_reestr, *m_printer, main);
+    TFormZhurnal* zhurnal = m_formZhurnal.get();
+    commands->wire(QStringLiteral("NZhurnalClick"), [zhurnal] { zhurnal->exec(); });
+
+    QString problem;
+    try {
+        m_shpiStore = std::make_unique<ShpiStore>(m_dm->databaseFolder());
+    } catch (const DataError& e) {
+        // The rest of the program works without identifiers; the window says why.
+        problem = e.message();
+    }
+    if (!m_shpiStore) {
+        commands->wire(QStringLiteral("NShpiClick"), [problem] { throw DataError(problem); });
+        return;
+    }
+    const ShpiSettings settings(baseFolder);
+    m_shpiPrinting = std::make_unique<ShpiPrinting>(*m_shpiStore, baseFolder);
+    EnvelopeShpiBox::addPlaces(*m_shpiPrinting, m_envelopes->output());
+    PostFormShpiPlaces::addPlaces(*m_shpiPrinting, *m_reestr, *m_zakaz);
+    m_envelopes->printRun().setShpi(m_shpiPrinting.get());
+    main->envelopeChoice.printShpi = m_shpiPrinting->enabled();
+    ShpiPrinting* shpi = m_shpiPrinting.get();
+    m_envelopes->FormVibor()->setPrintShpiChanged([shpi](bool on) { shpi->setEnabled(on); });
+
+    m_formShpi = std::make_unique<TFormShpi>(*m_shpiStore, settings.lowStock(), main);
+    TFormShpi* ranges = m_formShpi.get();
+    commands->wire(QStringLiteral("NShpiClick"), [ranges] { ranges->exec(); });
 }

@@ -12,10 +12,14 @@ class EnvelopePrinting;
 class PostFormCommands;
 class PostFormPrinter;
 class PostFormPrinting;
+class ShpiPrinting;
+class ShpiStore;
 class TDM;
 class TFormOpis;
 class TFormPoka;
 class TFormReestr;
+class TFormShpi;
+class TFormZhurnal;
 class TFormVozaziz;
 class TFormZakaz;
 class TemplateEnvelopes;
@@ -45,6 +49,10 @@ public:
     TemplateOperations* templates() const { return m_templates.get(); }
 
     ExchangeCommands* exchange() const { return m_exchange.get(); }
+    // Postal identifiers; null when their file could not be opened (said when used).
+    ShpiStore* shpiStore() const { return m_shpiStore.get(); }
+    TFormShpi* FormShpi() const { return m_formShpi.get(); }
+    TFormZhurnal* FormZhurnal() const { return m_formZhurnal.get(); }
 
 private:
     void wireAddressBook();
@@ -53,6 +61,7 @@ private:
     void wireTemplates();
     void wireExchange(const QString& baseFolder);
     void wireEnvelopes();
+    void wireTracking(const QString& baseFolder);
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;
@@ -69,6 +78,10 @@ private:
     std::unique_ptr<TemplateEnvelopes> m_templateEnvelopes;
     std::unique_ptr<EnvelopePrinting> m_envelopes;
     std::unique_ptr<ExchangeCommands> m_exchange;
+    std::unique_ptr<ShpiStore> m_shpiStore;
+    std::unique_ptr<ShpiPrinting> m_shpiPrinting;
+    std::unique_ptr<TFormShpi> m_formShpi;
+    std::unique_ptr<TFormZhurnal> m_formZhurnal;
     std::unique_ptr<TFormPoka> m_poka;
     OnlineServices* m_online = nullptr; // owned by the main window
 };

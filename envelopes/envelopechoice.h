@@ -14,4 +14,5 @@ struct EnvelopeChoice
     // Names and addresses too long for their boxes print smaller (down to 70 % of their
     // size); chosen when the fit check before printing finds such texts.
     bool shrinkToFit = false;
+    bool printShpi = false; // registered and valuable envelopes take a postal identifier
 };

@@ -4,8 +4,23 @@
 #include "data/writebatch.h"
 #include "recipients/controlssuspension.h"
 
-void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, const QString& razmer,
-                      const QDate& day)
+namespace {
+
+// The key of the row just posted. After a post the log cursor may stand on another row of
+// the recipient's log, but keys only grow: the new row has the largest in view.
+int newestKey(const Cursor& printDay)
+{
+    const int field = printDay.fieldIndex(QStringLiteral("Kod"));
+    int key = 0;
+    for (int row = 0; row < printDay.recordCount(); ++row)
+        key = std::max(key, printDay.valueAt(row, field).toInt());
+    return key;
+}
+
+} // namespace
+
+QList<PrintLog::Appended> PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay,
+                                           const QString& razmer, const QDate& day)
 {
     const QVariant sender =
         myData.isOpen() && !myData.isEmpty() ? myData.value(QStringLiteral("Kod")) : QVariant();
@@ -14,6 +29,7 @@ void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, co
     const ControlsSuspension quietList(klient, ControlsSuspension::AtEnd::KeepCursor);
     // One transaction for the run: a run that fails or is killed logs all its envelopes or none.
     WriteBatch batch(printDay, WriteBatch::OnFailure::AllOrNothing);
+    QList<Appended> appended;
     for (klient.first(); !klient.eof(); klient.next()) {
         printDay.insert(); // the key rule numbers the row
         printDay.setValue(QStringLiteral("Data"), day);
@@ -21,6 +37,13 @@ void PrintLog::append(Cursor& klient, const Cursor& myData, Cursor& printDay, co
         printDay.setValue(QStringLiteral("Razmer"), razmer);
         printDay.setValue(QStringLiteral("KodKlient"), klient.value(QStringLiteral("Kod")));
         printDay.post();
+        Appended row;
+        row.kodPrintDay = newestKey(printDay);
+        row.kodKlient = klient.value(QStringLiteral("Kod")).toInt();
+        row.zakaz = klient.text(QStringLiteral("MetZakaz")) == QLatin1String("True");
+        row.opis = klient.text(QStringLiteral("MetOpis")) == QLatin1String("True");
+        appended.append(row);
     }
     batch.commit();
+    return appended;
 }

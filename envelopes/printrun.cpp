@@ -9,12 +9,30 @@
 #include "envelopes/tformvibor.h"
 #include "platform/prompter.h"
 #include "recipients/controlssuspension.h"
+#include "tracking/shpiprinting.h"
 
 #include <QComboBox>
 
 namespace {
 
 const QString kTrue = QStringLiteral("True");
+
+// Takes the identifiers of a run off the reports however the run ends.
+class ShpiRunEnd
+{
+public:
+    explicit ShpiRunEnd(ShpiPrinting* shpi) : m_shpi(shpi) {}
+    ~ShpiRunEnd()
+    {
+        if (m_shpi)
+            m_shpi->finish();
+    }
+    ShpiRunEnd(const ShpiRunEnd&) = delete;
+    ShpiRunEnd& operator=(const ShpiRunEnd&) = delete;
+
+private:
+    ShpiPrinting* m_shpi;
+};
 
 } // namespace
 
@@ -98,6 +116,10 @@ void PrintRun::sBitBtn5Click()
     prompter.information(m_window, loadEnvelopesMessage(m_choice.razmer, klient.recordCount()));
     m_dm.setTag(0); // the search texts no longer narrow the list
 
+    const ShpiRunEnd shpiRunEnd(m_shpi);
+    if (!assignIdentifiers())
+        return;
+
     // Nothing is logged unless the envelopes went to the printer; the list stays narrowed.
     QString error;
     const EnvelopeOutput::Outcome outcome =
@@ -107,7 +129,8 @@ void PrintRun::sBitBtn5Click()
     if (outcome != EnvelopeOutput::Outcome::Printed)
         return;
 
-    PrintLog::append(klient, *m_dm.MyData(), *m_dm.PrintDaY(), m_choice.razmer, m_today());
+    recordLogItems(
+        PrintLog::append(klient, *m_dm.MyData(), *m_dm.PrintDaY(), m_choice.razmer, m_today()));
 
     // The forms are due by the marks of all recipients, not only of those just printed.
     const bool valuable = anyPasses(QStringLiteral("MetOpis='True'"));
@@ -186,4 +209,51 @@ void PrintRun::clearNotificationMarks()
         klient.setValue(QStringLiteral("MetUvedomlenie"), QString());
         klient.post();
     }
+}
+
+bool PrintRun::assignIdentifiers()
+{
+    if (!m_shpi || !m_choice.printShpi)
+        return true;
+    // Registered and valuable items are the ones the post office tracks.
+    Cursor& klient = *m_dm.Klient();
+    QList<int> items;
+    {
+        const ControlsSuspension quiet(klient);
+        for (klient.first(); !klient.eof(); klient.next()) {
+            if (klient.text(QStringLiteral("MetZakaz")) == kTrue ||
+                klient.text(QStringLiteral("MetOpis")) == kTrue)
+                items.append(klient.value(QStringLiteral("Kod")).toInt());
+        }
+    }
+    if (items.isEmpty())
+        return true;
+    QString error;
+    if (!m_shpi->assign(items, m_today(), &error)) {
+        Prompter::instance().error(m_window, error);
+        return false;
+    }
+    const QString low = m_shpi->lowStockWarning();
+    if (!low.isEmpty())
+        Prompter::instance().information(m_window, low);
+    return true;
+}
+
+void PrintRun::recordLogItems(const QList<PrintLog::Appended>& appended)
+{
+    if (!m_shpi)
+        return;
+    QList<ShpiStore::LogItem> items;
+    for (const PrintLog::Appended& row : appended) {
+        ShpiStore::LogItem item;
+        item.kodPrintDay = row.kodPrintDay;
+        item.zakaz = row.zakaz;
+        item.opis = row.opis;
+        item.shpi = m_shpi->identifierOf(row.kodKlient);
+        items.append(item);
+    }
+    QString error;
+    // The log itself is stored; only the item kinds beside it are missing.
+    if (!m_shpi->logged(items, &error))
+        Prompter::instance().error(m_window, error);
 }

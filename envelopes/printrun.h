@@ -1,5 +1,7 @@
 #pragma once
 
+#include "envelopes/printlog.h"
+
 #include <QDate>
 
 #include <functional>
@@ -7,6 +9,7 @@
 class EnvelopeOutput;
 class PostFormPrinter;
 class QWidget;
+class ShpiPrinting;
 class TDM;
 class TFormVibor;
 struct EnvelopeChoice;
@@ -28,6 +31,9 @@ public:
              Actions actions, QWidget* window);
 
     void setPostForms(PostFormPrinter* postForms) { m_postForms = postForms; }
+    // Postal identifiers: issued before the envelopes print when the user ticked
+    // "Печатать ШПИ", and every log row's item kind is recorded beside the log.
+    void setShpi(ShpiPrinting* shpi) { m_shpi = shpi; }
     // The day written to the log (tests fix it).
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
 
@@ -47,6 +53,8 @@ private:
     bool printForm(bool (PostFormPrinter::*print)(QWidget*, QString*));
     void printPostForms(bool registered, bool notification, bool valuable);
     void clearNotificationMarks();
+    bool assignIdentifiers();
+    void recordLogItems(const QList<PrintLog::Appended>& appended);
 
     TDM& m_dm;
     TFormVibor& m_dialog;
@@ -55,5 +63,6 @@ private:
     Actions m_actions;
     QWidget* m_window;
     PostFormPrinter* m_postForms = nullptr;
+    ShpiPrinting* m_shpi = nullptr;
     std::function<QDate()> m_today;
 };

@@ -144,6 +144,19 @@ void TFormVibor::buildEnvelopeChoice()
     m_templates->addItem(QStringLiteral("С4_324х229mm.fr3"));
     m_templates->setEditText(QStringLiteral("С4_324х229mm.fr3"));
 
+    // On the frame's caption line, clear of the radio buttons and the template list.
+    m_printShpi = new QCheckBox(QStringLiteral("Печатать ШПИ"), box);
+    m_printShpi->setObjectName(QStringLiteral("sCheckBoxShpi"));
+    m_printShpi->setToolTip(QStringLiteral(
+        "Заказным и ценным письмам присваивается почтовый идентификатор со штрихкодом"));
+    m_printShpi->setGeometry(530, 0, 115, 16);
+    m_printShpi->setChecked(m_choice.printShpi);
+    connect(m_printShpi, &QCheckBox::clicked, this, [this](bool on) {
+        m_choice.printShpi = on;
+        if (m_printShpiChanged)
+            m_printShpiChanged(on);
+    });
+
     QToolButton* sender = DialogLook::pictureButton(this, QStringLiteral("sBitBtnSender"),
                                                     QStringLiteral("sender.svg"),
                                                     QStringLiteral("Данные отправителя"), 672, 403);
@@ -228,6 +241,7 @@ void TFormVibor::showEvent(QShowEvent* event)
 void TFormVibor::onShow()
 {
     m_choice.shrinkToFit = false; // chosen anew by the fit check of each print
+    m_printShpi->setChecked(m_choice.printShpi);
     rebuildTemplateList();
     m_tag = 0;
 }

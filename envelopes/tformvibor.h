@@ -37,6 +37,11 @@ public:
     void setPictureChooser(PictureChooser chooser) { m_pictureChooser = std::move(chooser); }
     // Opens the sender data dialog ("Данные отправителя").
     void setSenderDialog(std::function<void()> open) { m_senderDialog = std::move(open); }
+    // Told when the user ticks or clears "Печатать ШПИ", so that the choice is remembered.
+    void setPrintShpiChanged(std::function<void(bool)> changed)
+    {
+        m_printShpiChanged = std::move(changed);
+    }
 
     // The designer templates of the base folder, in the order the file system lists them;
     // the first becomes the list's text. Also run by the main window's designer command.
@@ -74,6 +79,7 @@ private:
     int m_tag = 0;
     PictureChooser m_pictureChooser;
     std::function<void()> m_senderDialog;
+    std::function<void(bool)> m_printShpiChanged;
 
     CursorPanelGrid* m_recipients = nullptr;
     CursorPanelGrid* m_senders = nullptr;
@@ -82,4 +88,5 @@ private:
     QCheckBox* m_otkogo = nullptr;
     QCheckBox* m_komu = nullptr;
     QCheckBox* m_logo = nullptr;
+    QCheckBox* m_printShpi = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "tools/tablemaker.h"
 
+#include "data/dataerror.h"
 #include "data/schema.h"
+#include "tracking/shpistore.h"
 
 #include <QAtomicInt>
 #include <QDir>
@@ -130,6 +132,15 @@ bool TableMaker::createAll(const QString& dbFolder, QString* error)
     for (const TableDef* def : Schema::tableFiles()) {
         if (!createFile(dir.filePath(def->fileName), *def, error))
             return false;
+    }
+    // The identifier tables live in a file of their own, made by their store.
+    if (!removeOld(dir.filePath(ShpiStore::fileName()), error))
+        return false;
+    try {
+        ShpiStore::createTables(dbFolder);
+    } catch (const DataError& e) {
+        setError(error, e.message());
+        return false;
     }
     return true;
 }

@@ -14,6 +14,31 @@ ReportBand& Report::addBand(ReportBand::Type type, double height)
     return m_bands.last();
 }
 
+bool Report::addElement(ReportBand::Type type, const ReportElement& element)
+{
+    for (ReportBand& band : m_bands) {
+        if (band.type != type)
+            continue;
+        for (ReportElement& existing : band.elements) {
+            if (existing.name == element.name) {
+                existing = element;
+                return true;
+            }
+        }
+        band.elements.append(element);
+        return true;
+    }
+    return false;
+}
+
+void Report::removeElement(const QString& name)
+{
+    for (ReportBand& band : m_bands) {
+        band.elements.removeIf(
+            [&name](const ReportElement& element) { return element.name == name; });
+    }
+}
+
 const ReportBand* Report::band(ReportBand::Type type) const
 {
     for (const ReportBand& band : m_bands) {

@@ -23,6 +23,11 @@ public:
     const QString& detailSource() const { return m_detailSource; }
 
     ReportBand& addBand(ReportBand::Type type, double height);
+    // Adds an element to the first band of that type, or replaces the element of the same
+    // name there; false when the report has no such band.
+    bool addElement(ReportBand::Type band, const ReportElement& element);
+    // Removes the named element from whichever band holds it.
+    void removeElement(const QString& name);
     const QList<ReportBand>& bands() const { return m_bands; }
     const ReportBand* band(ReportBand::Type type) const;
 

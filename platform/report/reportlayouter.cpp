@@ -124,7 +124,11 @@ ReportLayouter::PlacedBand ReportLayouter::placeBand(const ReportBand& band)
             op.penColor = element.penColor;
             op.rising = element.lineRising;
         } else if (element.kind == ReportElement::Kind::Barcode) {
-            op = barcodeOp(element);
+            const QString text = barcodeText(element);
+            // A hook that gives no text leaves this row without a bar code.
+            if (text.isEmpty() && element.textHook)
+                continue;
+            op = barcodeOp(element, text);
         } else {
             if (element.picture.isNull())
                 continue; // an empty picture draws nothing
@@ -184,7 +188,13 @@ QString ReportLayouter::expandFields(const QString& text) const
     });
 }
 
-DrawOp ReportLayouter::barcodeOp(const ReportElement& element)
+QString ReportLayouter::barcodeText(const ReportElement& element) const
+{
+    const QString text = expandFields(element.text);
+    return element.textHook ? element.textHook(text) : text;
+}
+
+DrawOp ReportLayouter::barcodeOp(const ReportElement& element, const QString& text)
 {
     DrawOp op;
     op.kind = DrawOp::Kind::Barcode;
@@ -193,7 +203,7 @@ DrawOp ReportLayouter::barcodeOp(const ReportElement& element)
     op.color = element.color;
     BarcodeEncoder::Symbol symbol;
     QString error;
-    if (!BarcodeEncoder::encode(element.symbology, expandFields(element.text), &symbol, &error)) {
+    if (!BarcodeEncoder::encode(element.symbology, text, &symbol, &error)) {
         // Shown in the box, so that the user sees why no bars are printed.
         ReportElement message = element;
         message.kind = ReportElement::Kind::StaticText;

@@ -56,7 +56,9 @@ private:
     const QFont& fontOf(const ReportElement& element);
     QString textOf(const ReportElement& element) const;
     QString expandFields(const QString& text) const;
-    DrawOp barcodeOp(const ReportElement& element);
+    // The element's text with field references expanded and its hook applied.
+    QString barcodeText(const ReportElement& element) const;
+    DrawOp barcodeOp(const ReportElement& element, const QString& text);
 
     const Report* m_report = nullptr;
     const Sources* m_sources = nullptr;

@@ -367,7 +367,11 @@ void TestTableMaker::toolReportsFailureToTheBuild()
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
     QCOMPARE(tool.readAllStandardError(), QByteArray());
-    QCOMPARE(QDir(dir.filePath(QStringLiteral("db"))).entryList(QDir::Files).size(), 7);
+    // The seven table files and the postal identifiers' file.
+    QStringList files = QDir(dir.filePath(QStringLiteral("db"))).entryList(QDir::Files);
+    files.sort(Qt::CaseInsensitive);
+    QCOMPARE(files, (QStringList{"id.DB", "info.DB", "Kateg.db", "Klient.DB", "MyData.DB",
+                                 "PrintDaY.DB", "Shpi.DB", "user.db"}));
 }
 
 QTEST_GUILESS_MAIN(TestTableMaker)

@@ -1,6 +1,8 @@
 // Writes the export template export.xlsx: a title over columns A-E in row 1, the column
 // headings in row 2 and the style row 3 that every exported row takes its format from.
 // Users may restyle the installed copy in their spreadsheet program; exports follow it.
+// With the argument "journal" it writes the print log's template journal.xlsx instead:
+// the same layout over eight columns A-H.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -40,6 +42,15 @@ const char* const kSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="y
 const char* const kSharedStrings = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="6" uniqueCount="6"><si><t>Список получателей (экспорт начинается с 3 строки)</t></si><si><t>Получатель</t></si><si><t>Индекс</t></si><si><t>Адрес</t></si><si><t>Группа</t></si><si><t>Примечание</t></si></sst>)";
 
+const char* const kJournalWorkbook = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><bookViews><workbookView activeTab="0"/></bookViews><sheets><sheet name="Журнал" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+
+const char* const kJournalSheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><dimension ref="A1:H3"/><sheetViews><sheetView tabSelected="1" workbookViewId="0"><pane ySplit="2" topLeftCell="A3" activePane="bottomLeft" state="frozen"/></sheetView></sheetViews><sheetFormatPr defaultRowHeight="12.75"/><cols><col min="1" max="1" width="12" customWidth="1"/><col min="2" max="2" width="40" customWidth="1"/><col min="3" max="3" width="10" customWidth="1"/><col min="4" max="4" width="55" customWidth="1"/><col min="5" max="5" width="9" customWidth="1"/><col min="6" max="6" width="11" customWidth="1"/><col min="7" max="7" width="30" customWidth="1"/><col min="8" max="8" width="17" customWidth="1"/></cols><sheetData><row r="1" ht="22" customHeight="1"><c r="A1" s="1" t="s"><v>0</v></c><c r="B1" s="1"/><c r="C1" s="1"/><c r="D1" s="1"/><c r="E1" s="1"/><c r="F1" s="1"/><c r="G1" s="1"/><c r="H1" s="1"/></row><row r="2" ht="18" customHeight="1"><c r="A2" s="2" t="s"><v>1</v></c><c r="B2" s="2" t="s"><v>2</v></c><c r="C2" s="2" t="s"><v>3</v></c><c r="D2" s="2" t="s"><v>4</v></c><c r="E2" s="2" t="s"><v>5</v></c><c r="F2" s="2" t="s"><v>6</v></c><c r="G2" s="2" t="s"><v>7</v></c><c r="H2" s="2" t="s"><v>8</v></c></row><row r="3"><c r="A3" s="3"/><c r="B3" s="3"/><c r="C3" s="3"/><c r="D3" s="3"/><c r="E3" s="3"/><c r="F3" s="3"/><c r="G3" s="3"/><c r="H3" s="3"/></row></sheetData><mergeCells count="1"><mergeCell ref="A1:H1"/></mergeCells><pageMargins left="0.5" right="0.5" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><pageSetup paperSize="9" orientation="landscape"/></worksheet>)";
+
+const char* const kJournalStrings = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="9" uniqueCount="9"><si><t>Журнал отправлений</t></si><si><t>Дата</t></si><si><t>Получатель</t></si><si><t>Индекс</t></si><si><t>Адрес</t></si><si><t>Конверт</t></si><si><t>Вид</t></si><si><t>Отправитель</t></si><si><t>ШПИ</t></si></sst>)";
+
 bool addEntry(QuaZip& zip, const char* name, const char* text)
 {
     QuaZipFile file(&zip);
@@ -60,10 +71,11 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
-    if (argc != 2) {
-        err << "usage: makeexporttemplate OUTPUT.xlsx\n";
+    if (argc != 2 && !(argc == 3 && QByteArray(argv[2]) == "journal")) {
+        err << "usage: makeexporttemplate OUTPUT.xlsx [journal]\n";
         return 2;
     }
+    const bool journal = argc == 3;
     const QString output = QString::fromLocal8Bit(argv[1]);
     QByteArray bytes;
     {
@@ -71,13 +83,14 @@ int main(int argc, char* argv[])
         QuaZip zip(&buffer);
         if (!zip.open(QuaZip::mdCreate))
             return 1;
-        const bool ok = addEntry(zip, "[Content_Types].xml", kContentTypes) &&
-                        addEntry(zip, "_rels/.rels", kRootRels) &&
-                        addEntry(zip, "xl/workbook.xml", kWorkbook) &&
-                        addEntry(zip, "xl/_rels/workbook.xml.rels", kWorkbookRels) &&
-                        addEntry(zip, "xl/styles.xml", kStyles) &&
-                        addEntry(zip, "xl/sharedStrings.xml", kSharedStrings) &&
-                        addEntry(zip, "xl/worksheets/sheet1.xml", kSheet);
+        const bool ok =
+            addEntry(zip, "[Content_Types].xml", kContentTypes) &&
+            addEntry(zip, "_rels/.rels", kRootRels) &&
+            addEntry(zip, "xl/workbook.xml", journal ? kJournalWorkbook : kWorkbook) &&
+            addEntry(zip, "xl/_rels/workbook.xml.rels", kWorkbookRels) &&
+            addEntry(zip, "xl/styles.xml", kStyles) &&
+            addEntry(zip, "xl/sharedStrings.xml", journal ? kJournalStrings : kSharedStrings) &&
+            addEntry(zip, "xl/worksheets/sheet1.xml", journal ? kJournalSheet : kSheet);
         zip.close();
         if (!ok) {
             err << "cannot build the workbook\n";

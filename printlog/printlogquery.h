@@ -1,0 +1,22 @@
+#pragma once
+
+#include "printlog/printlogentry.h"
+
+#include <QDate>
+#include <QList>
+
+// Reads the print log of a db folder for a range of days, joined with the recipients, the
+// senders and the identifier file, oldest first. Its own read connection: the shared
+// cursors and what the user sees in the main list are left alone. Throws DataError.
+class PrintLogQuery
+{
+public:
+    explicit PrintLogQuery(const QString& dbFolder) : m_dbFolder(dbFolder) {}
+
+    QList<PrintLogEntry> read(const QDate& from, const QDate& to) const;
+    // The registered items of one day, in the order they were logged.
+    QList<PrintLogEntry> registeredOn(const QDate& day) const;
+
+private:
+    QString m_dbFolder;
+};

@@ -1,0 +1,35 @@
+// Issues identifiers in batches, prints each batch once it is committed, and goes on until
+// the test kills it (or the ranges run out, then it waits to be killed).
+#include "data/dataerror.h"
+#include "tracking/shpistore.h"
+
+#include <QCoreApplication>
+#include <QDate>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const int batch = QByteArray(argv[2]).toInt();
+    ShpiStore store(QString::fromLocal8Bit(argv[1]));
+    try {
+        for (int kod = 1;; ++kod) {
+            QList<int> recipients;
+            for (int i = 0; i < batch; ++i)
+                recipients.append(kod);
+            const QStringList issued = store.issue(recipients, QDate(2026, 12, 15));
+            std::puts(qPrintable(issued.join(QLatin1Char(' '))));
+            std::fflush(stdout);
+        }
+    } catch (const DataError&) {
+        std::puts("exhausted");
+        std::fflush(stdout);
+    }
+    for (;;)
+        ::pause();
+}

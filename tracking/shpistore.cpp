@@ -1,0 +1,280 @@
+#include "tracking/shpistore.h"
+
+#include "data/dataerror.h"
+#include "tracking/shpi.h"
+
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace {
+
+const char* const kTables[] = {
+    // Item numbers of a range are issued in order; `Used` counts those issued.
+    "CREATE TABLE IF NOT EXISTS ShpiRange (Kod INTEGER PRIMARY KEY, First TEXT NOT NULL, "
+    "Count INTEGER NOT NULL CHECK (Count > 0), Used INTEGER NOT NULL DEFAULT 0, Added TEXT)",
+    // The primary key is what makes an identifier impossible to issue twice.
+    "CREATE TABLE IF NOT EXISTS Shpi (Value TEXT PRIMARY KEY, KodRange INTEGER NOT NULL, "
+    "Issued TEXT NOT NULL, KodKlient INTEGER)",
+    "CREATE TABLE IF NOT EXISTS PrintDaYShpi (KodPrintDaY INTEGER PRIMARY KEY, "
+    "Zakaz INTEGER NOT NULL DEFAULT 0, Opis INTEGER NOT NULL DEFAULT 0, Shpi TEXT UNIQUE)",
+};
+
+[[noreturn]] void fail(const QString& what, const QSqlError& error)
+{
+    throw DataError(what + QStringLiteral(": ") + error.text());
+}
+
+QString openConnection(const QString& path)
+{
+    const QString name =
+        QStringLiteral("shpi-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        fail(QStringLiteral("Не удалось открыть файл идентификаторов ШПИ %1").arg(path), error);
+    }
+    QSqlQuery pragma(db);
+    // A commit must survive a killed program: an issued identifier is never issued again.
+    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    pragma.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
+    return name;
+}
+
+void closeConnection(const QString& name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+// BEGIN IMMEDIATE ... COMMIT, rolled back when the scope is left early.
+class Transaction
+{
+public:
+    explicit Transaction(const QString& connection)
+        : m_db(QSqlDatabase::database(connection, false))
+    {
+        QSqlQuery begin(m_db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            fail(QStringLiteral("Файл идентификаторов ШПИ занят"), begin.lastError());
+    }
+    ~Transaction()
+    {
+        if (!m_done)
+            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    }
+    void commit()
+    {
+        QSqlQuery commit(m_db);
+        if (!commit.exec(QStringLiteral("COMMIT")))
+            fail(QStringLiteral("Не удалось сохранить идентификаторы ШПИ"), commit.lastError());
+        m_done = true;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+QString invalid(const QString& text)
+{
+    return Shpi::problem(text);
+}
+
+} // namespace
+
+QString ShpiRange::last() const
+{
+    return Shpi::make(Shpi::prefix(first), Shpi::item(first) + count - 1);
+}
+
+void ShpiStore::createTables(const QString& dbFolder)
+{
+    // Only beside the other tables: a missing db folder is not made here.
+    if (!QDir(dbFolder).exists())
+        throw DataError(
+            QStringLiteral("Нет папки таблиц %1").arg(QDir::toNativeSeparators(dbFolder)));
+    const QString name = openConnection(QDir(dbFolder).filePath(fileName()));
+    QString problem;
+    {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        for (const char* sql : kTables) {
+            if (!query.exec(QString::fromLatin1(sql))) {
+                problem = query.lastError().text();
+                break;
+            }
+        }
+    }
+    closeConnection(name);
+    if (!problem.isEmpty())
+        throw DataError(QStringLiteral("Не удалось создать таблицы идентификаторов ШПИ: ") +
+                        problem);
+}
+
+ShpiStore::ShpiStore(const QString& dbFolder) : m_path(QDir(dbFolder).filePath(fileName()))
+{
+    createTables(dbFolder);
+    m_connection = openConnection(m_path);
+}
+
+ShpiStore::~ShpiStore()
+{
+    closeConnection(m_connection);
+}
+
+void ShpiStore::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        fail(QStringLiteral("Ошибка файла идентификаторов ШПИ"), query.lastError());
+}
+
+QList<ShpiRange> ShpiStore::ranges()
+{
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(
+            QStringLiteral("SELECT Kod, First, Count, Used, Added FROM ShpiRange ORDER BY Kod")))
+        fail(QStringLiteral("Не удалось прочитать диапазоны ШПИ"), query.lastError());
+    QList<ShpiRange> result;
+    while (query.next()) {
+        ShpiRange range;
+        range.kod = query.value(0).toInt();
+        range.first = query.value(1).toString();
+        range.count = query.value(2).toInt();
+        range.used = query.value(3).toInt();
+        range.added = QDate::fromString(query.value(4).toString(), Qt::ISODate);
+        result.append(range);
+    }
+    return result;
+}
+
+int ShpiStore::remaining()
+{
+    int total = 0;
+    for (const ShpiRange& range : ranges())
+        total += range.remaining();
+    return total;
+}
+
+ShpiRange ShpiStore::addRange(const QString& first, const QString& last, const QDate& today)
+{
+    const QString f = first.trimmed(), l = last.trimmed();
+    for (const QString& text : {f, l}) {
+        if (const QString problem = invalid(text); !problem.isEmpty())
+            throw DataError(problem);
+    }
+    if (Shpi::prefix(f) != Shpi::prefix(l))
+        throw DataError(QStringLiteral("Первый и последний идентификаторы диапазона должны быть "
+                                       "одного отделения и одного месяца (первые 8 цифр)."));
+    if (Shpi::item(l) < Shpi::item(f))
+        throw DataError(QStringLiteral("Последний идентификатор меньше первого."));
+    return addRange(f, Shpi::item(l) - Shpi::item(f) + 1, today);
+}
+
+ShpiRange ShpiStore::addRange(const QString& first, int count, const QDate& today)
+{
+    const QString f = first.trimmed();
+    if (const QString problem = invalid(f); !problem.isEmpty())
+        throw DataError(problem);
+    const int firstItem = Shpi::item(f);
+    if (count < 1)
+        throw DataError(QStringLiteral("В диапазоне должен быть хотя бы один идентификатор."));
+    if (firstItem + count - 1 > Shpi::kMaxItem)
+        throw DataError(QStringLiteral("Диапазон выходит за номер отправления %1: от %2 "
+                                       "помещается не больше %3 идентификаторов.")
+                            .arg(Shpi::kMaxItem)
+                            .arg(f)
+                            .arg(Shpi::kMaxItem - firstItem + 1));
+
+    Transaction transaction(m_connection);
+    for (const ShpiRange& range : ranges()) {
+        if (Shpi::prefix(range.first) != Shpi::prefix(f))
+            continue;
+        const int a = Shpi::item(range.first), b = a + range.count - 1;
+        if (firstItem <= b && firstItem + count - 1 >= a)
+            throw DataError(QStringLiteral("Диапазон пересекается с уже добавленным: %1 – %2.")
+                                .arg(range.first, range.last()));
+    }
+    exec(QStringLiteral("INSERT INTO ShpiRange (First, Count, Used, Added) VALUES (?, ?, 0, ?)"),
+         {f, count, today.toString(Qt::ISODate)});
+    transaction.commit();
+
+    const QList<ShpiRange> all = ranges();
+    return all.isEmpty() ? ShpiRange() : all.last();
+}
+
+void ShpiStore::removeUnusedRange(int kod)
+{
+    Transaction transaction(m_connection);
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("DELETE FROM ShpiRange WHERE Kod = ? AND Used = 0"));
+    query.addBindValue(kod);
+    if (!query.exec())
+        fail(QStringLiteral("Не удалось удалить диапазон ШПИ"), query.lastError());
+    if (query.numRowsAffected() != 1)
+        throw DataError(QStringLiteral("Из этого диапазона уже выданы идентификаторы; "
+                                       "его нельзя удалить."));
+    transaction.commit();
+}
+
+QStringList ShpiStore::issue(const QList<int>& kodKlient, const QDate& day)
+{
+    if (kodKlient.isEmpty())
+        return {};
+    Transaction transaction(m_connection);
+    QList<ShpiRange> open = ranges();
+    int available = 0;
+    for (const ShpiRange& range : std::as_const(open))
+        available += range.remaining();
+    if (available < kodKlient.size())
+        throw DataError(QStringLiteral("Недостаточно идентификаторов ШПИ: нужно %1, осталось %2. "
+                                       "Добавьте диапазон в окне «Идентификаторы ШПИ».")
+                            .arg(kodKlient.size())
+                            .arg(available));
+    QStringList issued;
+    int r = 0;
+    for (const int kod : kodKlient) {
+        while (open[r].remaining() == 0)
+            ++r;
+        ShpiRange& range = open[r];
+        const QString value =
+            Shpi::make(Shpi::prefix(range.first), Shpi::item(range.first) + range.used);
+        exec(QStringLiteral(
+                 "INSERT INTO Shpi (Value, KodRange, Issued, KodKlient) VALUES (?, ?, ?, ?)"),
+             {value, range.kod, day.toString(Qt::ISODate), kod});
+        ++range.used;
+        exec(QStringLiteral("UPDATE ShpiRange SET Used = ? WHERE Kod = ?"),
+             {range.used, range.kod});
+        issued.append(value);
+    }
+    transaction.commit();
+    return issued;
+}
+
+void ShpiStore::link(const QList<LogItem>& items)
+{
+    if (items.isEmpty())
+        return;
+    Transaction transaction(m_connection);
+    for (const LogItem& item : items) {
+        exec(QStringLiteral("INSERT OR REPLACE INTO PrintDaYShpi (KodPrintDaY, Zakaz, Opis, Shpi) "
+                            "VALUES (?, ?, ?, ?)"),
+             {item.kodPrintDay, item.zakaz ? 1 : 0, item.opis ? 1 : 0,
+              item.shpi.isEmpty() ? QVariant() : QVariant(item.shpi)});
+    }
+    transaction.commit();
+}
