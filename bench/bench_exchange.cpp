@@ -6,6 +6,7 @@
 #include "data/tdm.h"
 #include "exchange/recipientexport.h"
 #include "exchange/recipientimport.h"
+#include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "platform/spreadsheet/xlsxtemplatewriter.h"
@@ -127,6 +128,7 @@ bool importCase(const char* label, const QString& file, Install& install)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
     QString error;
     const QString templatePath = QStringLiteral(EXPORT_TEMPLATE);
 
