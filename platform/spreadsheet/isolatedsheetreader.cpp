@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -56,7 +57,7 @@ void IsolatedSheetReader::setTimeLimit(int milliseconds)
 }
 
 bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits, SheetData* sheet,
-                               QString* reason)
+                               QString* reason, const std::function<void()>& whileWaiting)
 {
     sheet->clear();
     const QString path = program();
@@ -83,6 +84,8 @@ bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits
     }
 
     const QDeadlineTimer deadline(timeLimit());
+    QElapsedTimer sinceHook;
+    sinceHook.start();
     QByteArray answer;
     while (true) {
         answer += process.readAllStandardOutput();
@@ -98,9 +101,13 @@ bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits
             *reason = kFailed + QStringLiteral(": её чтение заняло слишком много времени");
             return false;
         }
-        const qint64 wait = std::clamp<qint64>(deadline.remainingTime(), 1, 1000);
+        const qint64 wait = std::clamp<qint64>(deadline.remainingTime(), 1, 100);
         if (!process.waitForReadyRead(int(wait)))
             process.waitForFinished(0); // notices an end without output
+        if (whileWaiting && process.state() != QProcess::NotRunning && sinceHook.elapsed() >= 100) {
+            whileWaiting();
+            sinceHook.restart();
+        }
     }
     answer += process.readAllStandardOutput();
 

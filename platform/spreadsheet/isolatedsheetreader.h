@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class SheetData;
 
 // Reads a binary workbook in the reader program, a process of its own with bounded memory
@@ -15,9 +17,10 @@ class IsolatedSheetReader
 public:
     static constexpr const char* kProgramName = "sheetreader";
 
-    // False with a message in Russian (without the file name).
+    // False with a message in Russian (without the file name). whileWaiting, if given, is
+    // called about every tenth of a second until the program has answered.
     static bool read(const QString& fileName, const ReadLimits& limits, SheetData* sheet,
-                     QString* reason);
+                     QString* reason, const std::function<void()>& whileWaiting = {});
 
     // The reader program: by default the one installed next to the running program.
     static QString program();

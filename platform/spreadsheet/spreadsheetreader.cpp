@@ -19,7 +19,7 @@ bool isWorkbook(const QByteArray& head)
 }
 
 bool readReason(const QString& fileName, SheetData* sheet, const ReadLimits& limits,
-                QString* reason)
+                const std::function<void()>& whileWaiting, QString* reason)
 {
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isFile()) {
@@ -37,7 +37,8 @@ bool readReason(const QString& fileName, SheetData* sheet, const ReadLimits& lim
     }
     if (isWorkbook(file.peek(8))) {
         file.close();
-        return IsolatedSheetReader::read(info.absoluteFilePath(), limits, sheet, reason);
+        return IsolatedSheetReader::read(info.absoluteFilePath(), limits, sheet, reason,
+                                         whileWaiting);
     }
     const QString suffix = info.suffix().toLower();
     if (suffix == QStringLiteral("csv") || suffix == QStringLiteral("txt"))
@@ -49,10 +50,10 @@ bool readReason(const QString& fileName, SheetData* sheet, const ReadLimits& lim
 } // namespace
 
 bool SpreadsheetReader::read(const QString& fileName, SheetData* sheet, QString* error,
-                             const ReadLimits& limits)
+                             const ReadLimits& limits, const std::function<void()>& whileWaiting)
 {
     QString reason;
-    if (readReason(fileName, sheet, limits, &reason))
+    if (readReason(fileName, sheet, limits, whileWaiting, &reason))
         return true;
     sheet->clear();
     *error = QStringLiteral("Файл «%1»: %2.").arg(QDir::toNativeSeparators(fileName), reason);

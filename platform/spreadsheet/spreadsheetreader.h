@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class SheetData;
 
 // Reads the first sheet of a spreadsheet file, whatever its kind: .xlsx and .ods (liborcus),
@@ -13,7 +15,8 @@ class SheetData;
 class SpreadsheetReader
 {
 public:
-    // False with a message in Russian that names the file.
+    // False with a message in Russian that names the file. While the reader program works,
+    // whileWaiting is called every tenth of a second or so (a window repaints itself).
     static bool read(const QString& fileName, SheetData* sheet, QString* error,
-                     const ReadLimits& limits = {});
+                     const ReadLimits& limits = {}, const std::function<void()>& whileWaiting = {});
 };

@@ -296,6 +296,30 @@ private Q_SLOTS:
         QCOMPARE(sheet.lastRow(), 0);
     }
 
+    // A window waiting for the reader program is called on to repaint itself meanwhile.
+    void readerProgram_whileWaiting_isCalled()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("reader");
+        const QString go = dir.filePath("go");
+        writeFile(program, "#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(go) +
+                               "' ]; do sleep 0.01; done\nexit 1\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        IsolatedSheetReader::setProgram(program);
+        int calls = 0;
+        SheetData sheet;
+        QString error;
+        const bool read =
+            SpreadsheetReader::read(fixture("recipients.xlsx"), &sheet, &error, {}, [&] {
+                if (calls++ == 0)
+                    writeFile(go, "");
+            });
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY(!read);
+        QVERIFY(calls >= 1);
+        QVERIFY2(error.contains(u"аварийно"), qPrintable(error));
+    }
+
     void readerProgram_missing_isNamed()
     {
         IsolatedSheetReader::setProgram(QStringLiteral("/nonexistent/sheetreader"));
