@@ -236,18 +236,27 @@ private Q_SLOTS:
         QVERIFY(sheet.lastRow() <= 1048576);
     }
 
-    // FreeXL 1.0.6 writes below a stack buffer on this file (found by fuzzing; fatal under
-    // AddressSanitizer, silent corruption otherwise): whatever happens stays in the reader
-    // program, and this process carries on with a message.
+    // FreeXL 1.0.6 writes below a stack buffer on the first file (fatal under
+    // AddressSanitizer, silent corruption otherwise) and reads through a wild pointer on
+    // the second, a bare BIFF stream without the compound-file header (both found by
+    // fuzzing). Whatever happens stays in the reader program; this process carries on
+    // with a message.
+    void crashingLibrary_costsAMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("iconv underflow") << "freexl-1.0.6-iconv-stack-underflow.xls";
+        QTest::newRow("bare BIFF stream") << "freexl-1.0.6-raw-biff-segv.xls";
+    }
     void crashingLibrary_costsAMessage()
     {
-        const QString file =
-            QStringLiteral(FUZZ_FINDINGS "/freexl-1.0.6-iconv-stack-underflow.xls");
+        QFETCH(QString, name);
+        const QString file = QStringLiteral(FUZZ_FINDINGS "/") + name;
         SheetData sheet;
         QString error;
         QVERIFY(!SpreadsheetReader::read(file, &sheet, &error));
-        QVERIFY2(error.contains(u"freexl-1.0.6-iconv-stack-underflow.xls") &&
-                     (error.contains(u"аварийно") || error.contains(u"повреждена")),
+        QVERIFY2(error.contains(name) &&
+                     (error.contains(u"аварийно") || error.contains(u"повреждена") ||
+                      error.contains(u"не является таблицей")),
                  qPrintable(error));
         QCOMPARE(sheet.lastRow(), 0);
         // The next book reads as ever.
