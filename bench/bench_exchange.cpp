@@ -6,6 +6,7 @@
 #include "data/tdm.h"
 #include "exchange/recipientexport.h"
 #include "exchange/recipientimport.h"
+#include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "platform/spreadsheet/xlsxtemplatewriter.h"
@@ -20,6 +21,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 namespace {
 
@@ -89,13 +91,19 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-// Processor time of this process: on a machine shared with other work the wall time says
-// more about the neighbours than about us.
+// Processor time of this process and of the reader programs it ran and waited for: on a
+// machine shared with other work the wall time says more about the neighbours than about us.
 double cpuMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto ms = [](const timeval& t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6 + ms(children.ru_utime) +
+           ms(children.ru_stime);
 }
 
 bool importCase(const char* label, const QString& file, Install& install)
@@ -112,12 +120,15 @@ bool importCase(const char* label, const QString& file, Install& install)
         return false;
     }
     const double read = ms(total);
+    const double readCpu = cpuMs() - cpuStart;
     QElapsedTimer walk;
     walk.start();
     const auto result = RecipientImport(*dm.Klient()).run(sheet, file);
-    std::printf("%-38s read %7.1f ms  import %7.1f ms  total %7.1f ms  cpu %7.1f ms  (added %d, "
-                "skipped %d, table now %d)\n",
-                label, read, ms(walk), ms(total), cpuMs() - cpuStart, result.added,
+    const double walkMs = ms(walk);
+    const double walkCpu = cpuMs() - cpuStart - readCpu;
+    std::printf("%-40s read %6.1f ms (cpu %6.1f)  import %6.1f ms (cpu %6.1f)  total %6.1f ms "
+                "(cpu %6.1f)  added %d, skipped %d, table now %d\n",
+                label, read, readCpu, walkMs, walkCpu, ms(total), cpuMs() - cpuStart, result.added,
                 result.skipped(), dm.Klient()->recordCount());
     return true;
 }
@@ -127,6 +138,7 @@ bool importCase(const char* label, const QString& file, Install& install)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
     QString error;
     const QString templatePath = QStringLiteral(EXPORT_TEMPLATE);
 
@@ -175,6 +187,10 @@ int main(int argc, char** argv)
     if (!importCase("10 000-row .xlsx into 10 000", xlsx, xlsxInstall) ||
         !importCase("10 000-row Windows-1251 .csv into 10 000", csv, csvInstall))
         return 1;
+
+    // "import" as the argument: the imports only (for a profiler).
+    if (argc > 1 && QByteArray(argv[1]) == "import")
+        return 0;
 
     // Export of 100 000 recipients.
     Install big;

@@ -126,7 +126,7 @@ void ExchangeCommands::importFile(const QString& fileName)
         ProgressScope progressScope(m_progress);
         SheetData sheet;
         QString error;
-        if (!SpreadsheetReader::read(fileName, &sheet, &error))
+        if (!SpreadsheetReader::read(fileName, &sheet, &error, {}, [this] { keepResponsive(); }))
             throw DataError(error);
         ControlsSuspension frozen(klient);
         if (m_progress) {

@@ -13,6 +13,13 @@ const SheetCell& SheetData::cell(int row, int column) const
     return it->second[column - 1];
 }
 
+int SheetData::storedCells() const
+{
+    int count = 0;
+    forEachCell([&count](int, int, const SheetCell&) { ++count; });
+    return count;
+}
+
 void SheetData::noteUsedRow(int row)
 {
     m_lastRow = std::max(m_lastRow, row);

@@ -28,6 +28,19 @@ public:
     // Rows that hold at least one kept cell.
     int storedRows() const { return int(m_rows.size()); }
 
+    // Kept cells with a value.
+    int storedCells() const;
+    // Calls f(row, column, cell) for each kept cell with a value, by row, then column.
+    template <class F> void forEachCell(F f) const
+    {
+        for (const auto& [row, cells] : m_rows) {
+            for (size_t c = 0; c < cells.size(); ++c) {
+                if (!cells[c].text.isEmpty())
+                    f(row, int(c) + 1, cells[c]);
+            }
+        }
+    }
+
     // An empty cell, or one outside the kept columns, reads as empty text.
     const SheetCell& cell(int row, int column) const;
     QString text(int row, int column) const { return cell(row, column).text; }

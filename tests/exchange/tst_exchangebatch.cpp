@@ -1,4 +1,5 @@
 #include "exchange/exchangebatch.h"
+#include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
@@ -23,6 +24,7 @@ class TestExchangeBatch : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER)); }
     void init()
     {
         m_install = std::make_unique<TestInstall>();

@@ -7,6 +7,7 @@
 #include "exchange/recipientimport.h"
 #include "exchange/tformprimerin.h"
 #include "platform/fileopener.h"
+#include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
@@ -67,6 +68,7 @@ class TestExchangeCommands : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER)); }
     void init()
     {
         m_install = std::make_unique<TestInstall>();

@@ -1,10 +1,13 @@
 #include "platform/spreadsheet/csvsheetreader.h"
+#include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
+#include "platform/spreadsheet/sheetstream.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "platform/spreadsheet/xlsxtemplatewriter.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <quazip.h>
@@ -48,10 +51,9 @@ QByteArray zipOf(const QList<std::pair<QString, QByteArray>>& parts)
     return bytes;
 }
 
-// The parts of an .xlsx, one replaced.
-QByteArray xlsxWithPart(const QString& xlsx, const QString& part, const QByteArray& data)
+// The parts of a package, one replaced.
+QByteArray withPart(QByteArray source, const QString& part, const QByteArray& data)
 {
-    QByteArray source = readAll(xlsx);
     QBuffer buffer(&source);
     QuaZip zip(&buffer);
     zip.open(QuaZip::mdUnzip);
@@ -63,6 +65,11 @@ QByteArray xlsxWithPart(const QString& xlsx, const QString& part, const QByteArr
         parts.append({name, name == part ? data : file.readAll()});
     }
     return zipOf(parts);
+}
+
+QByteArray xlsxWithPart(const QString& xlsx, const QString& part, const QByteArray& data)
+{
+    return withPart(readAll(xlsx), part, data);
 }
 
 QByteArray partOf(const QString& xlsx, const QString& part)
@@ -78,6 +85,13 @@ QByteArray partOf(const QString& xlsx, const QString& part)
     return file.readAll();
 }
 
+QByteArray sheetXml(const QByteArray& rows)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet xmlns=\"http://"
+           "schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
+           rows + "</sheetData></worksheet>";
+}
+
 } // namespace
 
 class TestSpreadsheet : public QObject
@@ -85,6 +99,9 @@ class TestSpreadsheet : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER)); }
+    void init() { IsolatedSheetReader::setTimeLimit(120 * 1000); }
+
     // The same sheet saved by a real spreadsheet program in every format and encoding.
     void eachFormat_readsTheFirstSheet_data()
     {
@@ -146,6 +163,25 @@ private Q_SLOTS:
         encrypted.append(QByteArray(504, '\0'));
         encrypted.append(QByteArray("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32));
         QTest::newRow("encrypted workbook") << "secret.xlsx" << encrypted << "паролем";
+        // Parts sealed with a zip password.
+        QByteArray sealed;
+        {
+            QBuffer buffer(&sealed);
+            QuaZip zip(&buffer);
+            zip.open(QuaZip::mdCreate);
+            QuaZipFile file(&zip);
+            file.open(QIODevice::WriteOnly, QuaZipNewInfo("[Content_Types].xml"), "secret");
+            file.write("<Types/>");
+            file.close();
+            zip.close();
+        }
+        QTest::newRow("zip with a password") << "sealed.xlsx" << sealed << "паролем";
+        // A legacy book whose first record after the start says it is encrypted.
+        QByteArray xls = readAll(fixture("recipients.xls"));
+        const qsizetype writeAccess = xls.indexOf(QByteArray("\x5C\0\x70\0", 4));
+        QVERIFY(writeAccess > 0);
+        xls[writeAccess] = '\x2F'; // FILEPASS
+        QTest::newRow("xls with a password") << "secret.xls" << xls << "паролем";
         QTest::newRow("zip of something else")
             << "other.xlsx" << zipOf({{"readme.txt", "hello"}}) << "не книга";
         QTest::newRow("binary with a csv name")
@@ -200,6 +236,171 @@ private Q_SLOTS:
         QVERIFY(sheet.lastRow() <= 1048576);
     }
 
+    // FreeXL 1.0.6 writes below a stack buffer on the first file (fatal under
+    // AddressSanitizer, silent corruption otherwise) and reads through a wild pointer on
+    // the second, a bare BIFF stream without the compound-file header (both found by
+    // fuzzing). Whatever happens stays in the reader program; this process carries on
+    // with a message.
+    void crashingLibrary_costsAMessage_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("iconv underflow") << "freexl-1.0.6-iconv-stack-underflow.xls";
+        QTest::newRow("bare BIFF stream") << "freexl-1.0.6-raw-biff-segv.xls";
+    }
+    void crashingLibrary_costsAMessage()
+    {
+        QFETCH(QString, name);
+        const QString file = QStringLiteral(FUZZ_FINDINGS "/") + name;
+        SheetData sheet;
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(file, &sheet, &error));
+        QVERIFY2(error.contains(name) &&
+                     (error.contains(u"аварийно") || error.contains(u"повреждена") ||
+                      error.contains(u"не является таблицей")),
+                 qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 0);
+        // The next book reads as ever.
+        QVERIFY2(SpreadsheetReader::read(fixture("recipients.xls"), &sheet, &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.text(6, 2), QStringLiteral("190000"));
+    }
+
+    // Whatever the reader program does, this side gets a sheet within the limits or a
+    // message: it may have been subverted by the file it read.
+    void readerProgram_isNotTrusted_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<int>("timeLimit");
+        const int minute = 60 * 1000;
+        QTest::newRow("killed by a signal") << QByteArray("kill -SEGV $$") << "аварийно" << minute;
+        QTest::newRow("exits with an error") << QByteArray("exit 1") << "аварийно" << minute;
+        QTest::newRow("no answer") << QByteArray("exit 0") << "неверный ответ" << minute;
+        QTest::newRow("garbage") << QByteArray("echo hello") << "неверный ответ" << minute;
+        QTest::newRow("cell count beyond the answer")
+            << QByteArray("printf 'MVSHEET1\\000\\005\\000\\000\\000\\377\\377\\377\\377'")
+            << "неверный ответ" << minute;
+        QTest::newRow("endless answer")
+            << QByteArray("exec cat /dev/zero") << "слишком много данных" << minute;
+        QTest::newRow("never ends")
+            << QByteArray("exec sleep 60") << "слишком много времени" << 300;
+    }
+    void readerProgram_isNotTrusted()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, reason);
+        QFETCH(int, timeLimit);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("reader");
+        writeFile(program, "#!/bin/sh\n" + script + "\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        IsolatedSheetReader::setProgram(program);
+        IsolatedSheetReader::setTimeLimit(timeLimit);
+        SheetData sheet;
+        QString error;
+        const bool read = SpreadsheetReader::read(fixture("recipients.xlsx"), &sheet, &error);
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY(!read);
+        QVERIFY2(error.contains(u"recipients.xlsx") && error.contains(reason), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 0);
+    }
+
+    // A window waiting for the reader program is called on to repaint itself meanwhile.
+    void readerProgram_whileWaiting_isCalled()
+    {
+        QTemporaryDir dir;
+        const QString program = dir.filePath("reader");
+        const QString go = dir.filePath("go");
+        writeFile(program, "#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(go) +
+                               "' ]; do sleep 0.01; done\nexit 1\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+        IsolatedSheetReader::setProgram(program);
+        int calls = 0;
+        SheetData sheet;
+        QString error;
+        const bool read =
+            SpreadsheetReader::read(fixture("recipients.xlsx"), &sheet, &error, {}, [&] {
+                if (calls++ == 0)
+                    writeFile(go, "");
+            });
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY(!read);
+        QVERIFY(calls >= 1);
+        QVERIFY2(error.contains(u"аварийно"), qPrintable(error));
+    }
+
+    void readerProgram_missing_isNamed()
+    {
+        IsolatedSheetReader::setProgram(QStringLiteral("/nonexistent/sheetreader"));
+        SheetData sheet;
+        QString error;
+        const bool read = SpreadsheetReader::read(fixture("recipients.ods"), &sheet, &error);
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY(!read);
+        QVERIFY2(error.contains(u"/nonexistent/sheetreader"), qPrintable(error));
+    }
+
+    // The pipe form: a sheet and a refusal come back as they went; any lie is refused.
+    void sheetStream_decodesOnlyWellFormedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("outcome");
+        SheetData sheet;
+        sheet.setCell(3, 1, {QStringLiteral("Ёлка"), false, 0}, 10);
+        sheet.setCell(3, 2, {QStringLiteral("12345"), true, 12345}, 10);
+        sheet.noteUsedRow(7);
+        const QByteArray good = SheetStream::encode(sheet);
+        const auto read = int(SheetStream::Outcome::Read);
+        const auto garbled = int(SheetStream::Outcome::Garbled);
+        QTest::newRow("sheet") << good << read;
+        QTest::newRow("refusal") << SheetStream::encodeRefusal(QStringLiteral("нет"))
+                                 << int(SheetStream::Outcome::Refused);
+        QTest::newRow("cut short") << good.left(good.size() - 1) << garbled;
+        QTest::newRow("trailing bytes") << good + "x" << garbled;
+        QTest::newRow("no magic") << good.mid(1) << garbled;
+        // Offsets: magic 8, kind 1, last row 4, count 4, then row 4, column 4, flag 1,
+        // value 8, text length 4.
+        auto patched = [&](int offset, quint32 value) {
+            QByteArray bytes = good;
+            qToLittleEndian(value, bytes.data() + offset);
+            return bytes;
+        };
+        QTest::newRow("last row beyond any sheet") << patched(9, 2000000) << garbled;
+        QTest::newRow("cell below the last row") << patched(17, 8) << garbled;
+        QTest::newRow("column beyond the kept ones") << patched(21, 6) << garbled;
+        QTest::newRow("row zero") << patched(17, 0) << garbled;
+        QTest::newRow("text longer than the answer") << patched(34, 0x7fffffff) << garbled;
+        QTest::newRow("more cells than sent") << patched(13, 3) << garbled;
+        SheetData longText;
+        longText.setCell(3, 1, {QString(11, u'я'), false, 0}, 10);
+        QTest::newRow("text over the cell limit") << SheetStream::encode(longText) << garbled;
+        SheetData manyRows;
+        for (int r = 1; r <= 11; ++r)
+            manyRows.setCell(r, 1, {QStringLiteral("x"), false, 0}, 20);
+        QTest::newRow("more rows than allowed") << SheetStream::encode(manyRows) << garbled;
+    }
+    void sheetStream_decodesOnlyWellFormedAnswers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, outcome);
+        ReadLimits limits;
+        limits.maxRows = 10;
+        limits.maxCellChars = 10;
+        SheetData sheet;
+        QString text;
+        QCOMPARE(int(SheetStream::decode(answer, limits, &sheet, &text)), outcome);
+        if (outcome == int(SheetStream::Outcome::Read)) {
+            QCOMPARE(sheet.lastRow(), 7);
+            QCOMPARE(sheet.text(3, 1), QStringLiteral("Ёлка"));
+            QVERIFY(sheet.cell(3, 2).number);
+            QCOMPARE(sheet.cell(3, 2).value, 12345.0);
+        } else if (outcome == int(SheetStream::Outcome::Refused)) {
+            QCOMPARE(text, QStringLiteral("нет"));
+        } else {
+            QCOMPARE(sheet.lastRow(), 0);
+        }
+    }
+
     void hugeInput_staysBounded()
     {
         QTemporaryDir dir;
@@ -220,6 +421,42 @@ private Q_SLOTS:
         writeFile(dir.filePath("rows.csv"), rows);
         QVERIFY(!SpreadsheetReader::read(dir.filePath("rows.csv"), &sheet, &error));
         QVERIFY2(error.contains(u"строк"), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 0);
+    }
+
+    // Workbooks made to exhaust the reader: each is cut to the limits or refused.
+    void hugeWorkbooks_areBounded()
+    {
+        QTemporaryDir dir;
+        SheetData sheet;
+        QString error;
+        // A cell of a million characters, plain and in rich-text runs.
+        const QByteArray million(1000000, 'x');
+        writeFile(dir.filePath("cell.xlsx"),
+                  withPart(xlsxWithPart(fixture("recipients.xlsx"), "xl/sharedStrings.xml",
+                                        "<sst xmlns=\"http://schemas.openxmlformats.org/"
+                                        "spreadsheetml/2006/main\"><si><t>" +
+                                            million + "</t></si><si><r><t>" + million +
+                                            "</t></r><r><t>" + million + "</t></r></si></sst>"),
+                           "xl/worksheets/sheet1.xml",
+                           sheetXml("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c>"
+                                    "<c r=\"C3\" t=\"s\"><v>1</v></c></row>")));
+        QVERIFY2(SpreadsheetReader::read(dir.filePath("cell.xlsx"), &sheet, &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.text(3, 1), QString(ReadLimits().maxCellChars, u'x'));
+        QCOMPARE(sheet.text(3, 3), QString(ReadLimits().maxCellChars, u'x'));
+
+        // A sheet of a million rows.
+        QByteArray rows;
+        rows.reserve(40 * 1000000);
+        for (int r = 1; r <= 1000000; ++r)
+            rows += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"B" + QByteArray::number(r) +
+                    "\"><v>1</v></c></row>";
+        writeFile(
+            dir.filePath("rows.xlsx"),
+            xlsxWithPart(fixture("recipients.xlsx"), "xl/worksheets/sheet1.xml", sheetXml(rows)));
+        QVERIFY(!SpreadsheetReader::read(dir.filePath("rows.xlsx"), &sheet, &error));
+        QVERIFY2(error.contains(u"rows.xlsx") && error.contains(u"строк"), qPrintable(error));
         QCOMPARE(sheet.lastRow(), 0);
     }
 

@@ -75,8 +75,8 @@ private Q_SLOTS:
         QVERIFY2(install.exitCode() == 0, install.readAllStandardError().constData());
         const QString system = prefix.path() + QStringLiteral("/system");
         for (const char* file :
-             {"Vozaziz", "Play-Regular.ttf", "Play-Bold.ttf", "zipcode.TTF", "zero.bmp",
-              "marvento.ini", "db/Klient.DB", "db/info.DB", "db/poka.txt"})
+             {"Vozaziz", "sheetreader", "Play-Regular.ttf", "Play-Bold.ttf", "zipcode.TTF",
+              "zero.bmp", "marvento.ini", "db/Klient.DB", "db/info.DB", "db/poka.txt"})
             QVERIFY2(QFile::exists(system + u'/' + QLatin1String(file)), file);
 
         {
