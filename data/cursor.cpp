@@ -88,6 +88,7 @@ void Cursor::open()
         }
         m_fileIndexes = m_store->indexes();
         m_state = State::Browse;
+        resolveFoldedFields();
         reload();
     } catch (...) {
         m_store->close();
@@ -939,8 +940,18 @@ void Cursor::narrowFilter()
 
 void Cursor::setFoldedFields(const QStringList& fields)
 {
+    m_foldedFieldNames = fields;
+    // A closed cursor learns where its fields are stored when it opens.
+    if (!isOpen())
+        return;
+    resolveFoldedFields();
+    foldAllRows();
+}
+
+void Cursor::resolveFoldedFields()
+{
     QList<int> slots;
-    for (const QString& name : fields) {
+    for (const QString& name : std::as_const(m_foldedFieldNames)) {
         const int index = fieldIndex(name);
         if (index < 0 || slot(index) < 0)
             throw DataError(
@@ -948,7 +959,6 @@ void Cursor::setFoldedFields(const QStringList& fields)
         slots.append(slot(index));
     }
     m_folded.setSlots(slots);
-    foldAllRows();
 }
 
 void Cursor::foldAllRows()

@@ -155,6 +155,7 @@ private:
     void sortRows();
     void rebuildVisible();
     void foldAllRows();
+    void resolveFoldedFields();
     bool passes(Row& row) const;
     QString sortKeyFor(const Row& row) const;
     bool lessThan(const Row& a, const Row& b) const;
@@ -204,6 +205,7 @@ private:
     std::unique_ptr<FilterExpression> m_expression;
     FilterCallback m_filterCallback;
     bool m_filtered = false;
+    QStringList m_foldedFieldNames;
     FoldedTexts m_folded;
 
     CalcCallback m_calc;

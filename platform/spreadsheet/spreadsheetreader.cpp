@@ -18,9 +18,11 @@ bool isWorkbook(const QByteArray& head)
            head.startsWith(QByteArrayLiteral("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"));
 }
 
-bool readReason(const QString& fileName, SheetData* sheet, const ReadLimits& limits,
+bool readReason(const QString& fileName, SheetData* sheet, ReadLimits limits,
                 const std::function<void()>& whileWaiting, QString* reason)
 {
+    // The sheet the caller made says how many columns it keeps.
+    limits.columns = sheet->columns();
     const QFileInfo info(fileName);
     if (!info.exists() || !info.isFile()) {
         *reason = QStringLiteral("файл не найден");

@@ -1,6 +1,7 @@
 #include "data/cursor.h"
 #include "data/tdm.h"
 #include "platform/printing/applicationprinter.h"
+#include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "postforms/tformreestr.h"
@@ -111,6 +112,8 @@ class TestPrintLogBrowser : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The export is read back through the reader program the build made.
+    void initTestCase() { IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER)); }
     void query_readsDayRange_withNamesKindsAndIdentifiers()
     {
         LogFixture f;
