@@ -933,6 +933,7 @@ void Cursor::narrowFilter()
     checkBrowseMode();
     std::erase_if(m_subset, [this](Row* row) { return !passes(*row); });
     m_current = view().empty() ? -1 : 0;
+    markDetailsStale(); // the current row changed: the detail rows follow it
     m_bof = true;
     m_eof = view().empty();
     notifyReset();

@@ -108,6 +108,25 @@ private Q_SLOTS:
         QVERIFY(!m_search.setText(SearchFilter::Recipient, QStringLiteral("иванов")));
     }
 
+    // Narrowing moves the current row; the print log shown under it follows.
+    void narrowing_movesThePrintLogWithTheCurrentRow()
+    {
+        Cursor& k = *m_dm->Klient();
+        Cursor& log = *m_dm->PrintDaY();
+        QVERIFY(k.locate(QStringLiteral("Name"), QStringLiteral("Иванов Иван")));
+        log.insert();
+        log.setValue(QStringLiteral("Razmer"), QStringLiteral("C5"));
+        log.post();
+        m_search.setText(SearchFilter::Recipient, QStringLiteral("ив"));
+        SearchFilter::reapply(*m_dm);
+        QVERIFY(k.locate(QStringLiteral("Name"), QStringLiteral("Иванов Иван")));
+        QCOMPARE(log.recordCount(), 1);
+        QVERIFY(m_search.setText(SearchFilter::Recipient, QStringLiteral("иваново")));
+        SearchFilter::reapply(*m_dm, SearchFilter::Scope::RowsInView);
+        QCOMPARE(k.text(QStringLiteral("Name")), QStringLiteral("Иваново-Текстиль"));
+        QCOMPARE(log.recordCount(), 0);
+    }
+
     // The folded copies follow the rows as they are stored, removed and re-read.
     void foldedCopies_followStoredRows()
     {
