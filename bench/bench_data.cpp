@@ -72,6 +72,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    SampleAddressBook::forgetSetUpMemory();
     std::vector<Timing> opens;
     for (int i = 0; i < 5; ++i) {
         TDM probe;
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     TDM dm;
     dm.DataModuleCreate(base);
     Cursor* k = dm.Klient();
+    const double openedMiB = SampleAddressBook::residentMiB();
 
     // The search row's own test over the five texts.
     SearchFilter search;
@@ -151,7 +153,9 @@ int main(int argc, char** argv)
                 median(inserts).constData());
     std::printf("  1 000 inserts, each committed alone:          %s\n",
                 median({singleInserts}).constData());
-    std::printf("  resident memory: %.1f MiB now, %.1f MiB peak  (target <= 120)\n",
-                SampleAddressBook::residentMiB(), SampleAddressBook::peakResidentMiB());
+    std::printf("  resident memory: %.1f MiB with the tables open, %.1f MiB now (%d rows), "
+                "%.1f MiB peak  (target <= 120)\n",
+                openedMiB, SampleAddressBook::residentMiB(), k->recordCount(),
+                SampleAddressBook::peakResidentMiB());
     return 0;
 }

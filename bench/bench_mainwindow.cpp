@@ -75,7 +75,11 @@ int main(int argc, char** argv)
     const double startMs = ms(timer);
     Cursor* klient = windows.DM()->Klient();
     std::printf("main window, %d recipients\n", klient->recordCount());
-    std::printf("  start to shown window:          %8.1f ms (target <= 1000)\n", startMs);
+    std::printf("  start to shown window:          %8.1f ms (target <= 500), resident %.1f MiB\n",
+                startMs, SampleAddressBook::residentMiB());
+    // BENCH_START_ONLY=1 stops here, for profiling the start alone.
+    if (qEnvironmentVariableIsSet("BENCH_START_ONLY"))
+        return 0;
 
     // Keystrokes: typing narrows, deleting widens; each ends with the list repainted.
     window->sBitBtn10Click();
@@ -98,7 +102,7 @@ int main(int argc, char** argv)
     for (double s : strokes)
         sum += s;
     std::printf("  keystroke to repainted list:    %8.1f ms mean, %.1f ms worst over %lld "
-                "strokes (target <= 50); \"иванов\" leaves %d rows\n",
+                "strokes (target <= 16 mean, 25 worst); \"иванов\" leaves %d rows\n",
                 sum / strokes.size(), *std::max_element(strokes.begin(), strokes.end()),
                 qint64(strokes.size()), narrowed);
     // Where a keystroke's time goes, with "иван" in the box.
@@ -133,7 +137,8 @@ int main(int argc, char** argv)
     };
     bulk("mark all (title click):", [&] { window->sDBGrid1TitleClick(0); });
     bulk("clear all marks:", [&] { window->sBitBtn8Click(); });
-    std::printf("  peak memory:                    %8.1f MiB\n",
-                SampleAddressBook::peakResidentMiB());
+    std::printf("  resident memory:                %8.1f MiB now, %.1f MiB peak since start "
+                "(target <= 120)\n",
+                SampleAddressBook::residentMiB(), SampleAddressBook::peakResidentMiB());
     return 0;
 }

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <malloc.h>
+
 namespace {
 
 const QStringList kSurnames = {
@@ -118,6 +120,14 @@ double residentMiB()
 double peakResidentMiB()
 {
     return statusMiB("VmHWM:");
+}
+
+void forgetSetUpMemory()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5"); // resets the peak resident size
 }
 
 } // namespace SampleAddressBook

@@ -10,4 +10,7 @@ bool fill(const QString& dbFolder, int count, QString* error, bool marked = fals
 // Resident set size and its peak, in MiB, from /proc/self/status.
 double residentMiB();
 double peakResidentMiB();
+// Gives the set-up's freed memory back and starts the peak anew, so that what follows is
+// measured without the set-up.
+void forgetSetUpMemory();
 } // namespace SampleAddressBook

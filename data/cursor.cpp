@@ -123,35 +123,23 @@ void Cursor::reload()
 {
     std::vector<std::unique_ptr<Row>> storage;
     const int slotCount = int(m_storedFields.size());
-    // Mark texts repeat in every row: share one copy of each.
-    const QVariant trueText(QStringLiteral("True"));
-    const QVariant falseText(QStringLiteral("False"));
-    // Usually the file's columns are exactly our stored fields in order: then the loaded
-    // list becomes the row as it is, without a copy.
-    bool sameLayout = m_store->columns().size() == slotCount;
-    for (int i = 0; sameLayout && i < slotCount; ++i)
-        sameLayout = m_storeColumnOf.at(m_storedFields.at(i)) == i;
-    m_store->loadAll([&](qint64 rowId, QVariantList&& stored) {
+    PackedRow::Builder builder;
+    m_store->loadAll([&](qint64 rowId, const TableStore::LoadedRow& stored) {
+        builder.reset(slotCount);
+        for (int i = 0; i < slotCount; ++i) {
+            const FieldDef& def = m_def.fields.at(m_storedFields.at(i));
+            const int column = m_storeColumnOf.at(m_storedFields.at(i));
+            // Texts go from the file's bytes into the row without a QString of their own.
+            QByteArrayView utf8;
+            if ((def.type == FieldType::Text || def.type == FieldType::Memo) &&
+                stored.utf8Text(column, &utf8))
+                builder.addUtf8(utf8);
+            else
+                builder.add(fromStorage(def, stored.value(column)));
+        }
         auto row = std::make_unique<Row>();
         row->rowId = rowId;
-        if (sameLayout) {
-            row->values = std::move(stored);
-        } else {
-            row->values.resize(slotCount);
-            for (int i = 0; i < slotCount; ++i)
-                row->values[i] = stored.at(m_storeColumnOf.at(m_storedFields.at(i)));
-        }
-        for (int i = 0; i < slotCount; ++i) {
-            QVariant& value = row->values[i];
-            value = fromStorage(m_def.fields.at(m_storedFields.at(i)), value);
-            if (value.typeId() == QMetaType::QString) {
-                const QString& text = *static_cast<const QString*>(value.constData());
-                if (text.size() == 4 && text == u"True")
-                    value = trueText;
-                else if (text.size() == 5 && text == u"False")
-                    value = falseText;
-            }
-        }
+        row->values = builder.take();
         storage.push_back(std::move(row));
     });
     m_storage = std::move(storage);
@@ -172,19 +160,20 @@ QString Cursor::sortKeyFor(const Row& row) const
     const FieldType type = m_def.fields.at(field).type;
     if (type != FieldType::Text && type != FieldType::Memo)
         return {};
-    return collationKey(row.values.at(slot(field)).toString());
+    return collationKey(row.values.text(slot(field)).toString());
 }
 
-bool Cursor::lessThan(const Row& a, const Row& b) const
+bool Cursor::lessThan(const Row& a, const Row& b, const QString* keyA, const QString* keyB) const
 {
     for (int i = 0; i < m_orderFields.size(); ++i) {
         const int field = m_orderFields.at(i);
         int cmp = 0;
         const FieldType type = m_def.fields.at(field).type;
         if (type == FieldType::Text || type == FieldType::Memo) {
-            cmp = i == 0 ? a.sortKey.compare(b.sortKey)
-                         : collationKey(a.values.at(slot(field)).toString())
-                               .compare(collationKey(b.values.at(slot(field)).toString()));
+            cmp = i == 0 && keyA
+                      ? keyA->compare(*keyB)
+                      : collationKey(a.values.text(slot(field)).toString())
+                            .compare(collationKey(b.values.text(slot(field)).toString()));
         } else {
             const auto order =
                 QVariant::compare(a.values.at(slot(field)), b.values.at(slot(field)));
@@ -203,10 +192,23 @@ bool Cursor::orderedBefore(const Row* a, const Row* b) const
 
 void Cursor::sortRows()
 {
+    if (m_orderFields.isEmpty()) {
+        std::sort(m_order.begin(), m_order.end(),
+                  [](const Row* a, const Row* b) { return a->rowId < b->rowId; });
+        return;
+    }
+    // The keys live only while the rows are sorted: kept with every row they would cost
+    // as much memory as the texts they are made from. Inserting one row later makes the
+    // few keys its binary search needs.
+    std::vector<std::pair<QString, Row*>> keyed;
+    keyed.reserve(m_order.size());
     for (Row* row : m_order)
-        row->sortKey = sortKeyFor(*row);
-    std::sort(m_order.begin(), m_order.end(),
-              [this](const Row* a, const Row* b) { return orderedBefore(a, b); });
+        keyed.emplace_back(sortKeyFor(*row), row);
+    std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
+        return lessThan(*a.second, *b.second, &a.first, &b.first);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        m_order[i] = keyed[i].second;
 }
 
 bool Cursor::passes(Row& row) const
@@ -218,7 +220,7 @@ bool Cursor::passes(Row& row) const
             return false;
     }
     if (m_filterCallback) {
-        const RowRef ref(this, &row.values, nullptr, row.folded);
+        const RowRef ref(this, row.values, nullptr, row.folded);
         return m_filterCallback(ref);
     }
     return true;
@@ -265,7 +267,7 @@ void Cursor::rebuildVisible()
         return;
     }
     for (auto it = begin; it != end; ++it) {
-        if (m_master && (*it)->values.at(slot(m_detailField)) != key)
+        if (m_master && !(*it)->values.equals(slot(m_detailField), key))
             continue;
         if (!m_filtered || passes(**it))
             m_subset.push_back(*it);
@@ -281,19 +283,19 @@ void Cursor::ensureDetailRange() const
     }
 }
 
-QVariant Cursor::calculated(const QVariantList& values, int field) const
+QVariant Cursor::calculated(const RowValues& values, int field) const
 {
     if (!m_calc)
         return QString();
     // Calculated texts are made from the row each time they are read.
     QVariantList made(m_def.fields.size());
-    RowRef ref(this, &values, &made);
+    RowRef ref(this, values, &made);
     m_calc(ref);
     const QVariant& v = made.at(field);
     return v.isNull() ? QVariant(QString()) : v;
 }
 
-QVariant Cursor::lookupValue(const Lookup& lookup, const QVariantList& values) const
+QVariant Cursor::lookupValue(const Lookup& lookup, const RowValues& values) const
 {
     Cursor* other = lookup.cursor;
     if (!other || !other->isOpen())
@@ -304,13 +306,13 @@ QVariant Cursor::lookupValue(const Lookup& lookup, const QVariantList& values) c
     const int keyField = other->fieldIndex(lookup.lookupKeyField);
     const int resultField = other->fieldIndex(lookup.resultField);
     for (const auto& row : other->m_storage) {
-        if (row->values.at(other->slot(keyField)) == key)
+        if (row->values.equals(other->slot(keyField), key))
             return other->readValue(row->values, resultField);
     }
     return QString();
 }
 
-QVariant Cursor::readValue(const QVariantList& values, int field) const
+QVariant Cursor::readValue(const RowValues& values, int field) const
 {
     const FieldDef& def = m_def.fields.at(field);
     if (def.kind == FieldKind::Lookup) {
@@ -322,7 +324,7 @@ QVariant Cursor::readValue(const QVariantList& values, int field) const
     }
     if (def.kind == FieldKind::Calculated)
         return calculated(values, field);
-    const QVariant& v = values.at(slot(field));
+    QVariant v = values.at(slot(field));
     if (v.isNull()) {
         if (def.type == FieldType::Text || def.type == FieldType::Memo)
             return QString();
@@ -576,7 +578,7 @@ void Cursor::edit()
         return;
     }
     m_editRow = row;
-    m_buffer = row->values;
+    m_buffer = row->values.toList();
     m_modified = false;
     setState(State::Edit);
 }
@@ -618,7 +620,6 @@ void Cursor::detach(Row* row, int viewPosition)
 
 int Cursor::placeRow(Row* row)
 {
-    row->sortKey = sortKeyFor(*row);
     auto less = [this](const Row* x, const Row* r) { return orderedBefore(x, r); };
     auto at = m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), row, less), row);
     if (!m_useSubset)
@@ -676,13 +677,14 @@ void Cursor::post()
         auto owned = std::make_unique<Row>();
         Row* row = owned.get();
         row->rowId = rowId;
-        row->values = m_buffer;
+        QVariantList kept = m_buffer;
         for (int i = 0; i < m_storedFields.size(); ++i) {
             const int field = m_storedFields.at(i);
-            row->values[i] = m_def.fields.at(field).type == FieldType::AutoIncrement
-                                 ? QVariant(int(rowId))
-                                 : fromStorage(m_def.fields.at(field), stored.at(i));
+            kept[i] = m_def.fields.at(field).type == FieldType::AutoIncrement
+                          ? QVariant(int(rowId))
+                          : fromStorage(m_def.fields.at(field), stored.at(i));
         }
+        row->values = PackedRow(kept);
         row->folded = m_folded.add(row->values);
         m_storage.push_back(std::move(owned));
         position = placeRow(row);
@@ -695,7 +697,7 @@ void Cursor::post()
         bool foldedChanged = false;
         for (int i = 0; i < m_storedFields.size(); ++i) {
             const int field = m_storedFields.at(i);
-            if (row->values.at(i) != m_buffer.at(i)) {
+            if (!row->values.equals(i, m_buffer.at(i))) {
                 columns.append(m_storedNames.at(i));
                 // Only the changed values are converted: a bulk walk changes one or two.
                 values.append(toStorage(m_def.fields.at(field), m_buffer.at(i)));
@@ -715,7 +717,7 @@ void Cursor::post()
         position = viewPositionOf(row);
         if (orderChanged)
             detach(row, position);
-        row->values = m_buffer;
+        row->values = PackedRow(m_buffer);
         if (foldedChanged)
             m_folded.replace(row->folded, row->values);
         if (orderChanged) {

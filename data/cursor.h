@@ -2,7 +2,9 @@
 
 #include "data/fielddef.h"
 #include "data/foldedtexts.h"
+#include "data/packedrow.h"
 #include "data/rowref.h"
+#include "data/rowvalues.h"
 
 #include <QObject>
 #include <QStringView>
@@ -130,8 +132,7 @@ private:
     struct Row
     {
         qint64 rowId = 0;
-        QVariantList values; // one slot per stored field
-        QString sortKey;
+        PackedRow values;                          // one slot per stored field
         std::uint32_t folded = FoldedTexts::kNone; // the row's number in m_folded
         bool passed = false;                       // scratch of rebuildVisible
     };
@@ -158,15 +159,17 @@ private:
     void resolveFoldedFields();
     bool passes(Row& row) const;
     QString sortKeyFor(const Row& row) const;
-    bool lessThan(const Row& a, const Row& b) const;
+    // Keys of the first order field may be given when the caller made them already.
+    bool lessThan(const Row& a, const Row& b, const QString* keyA = nullptr,
+                  const QString* keyB = nullptr) const;
     bool orderedBefore(const Row* a, const Row* b) const;
     int placeRow(Row* row);
     void detach(Row* row, int viewPosition);
     int viewPositionOf(const Row* row) const;
     void applyOrder(const QStringList& fields, bool descending);
-    QVariant calculated(const QVariantList& values, int field) const;
-    QVariant lookupValue(const Lookup& lookup, const QVariantList& values) const;
-    QVariant readValue(const QVariantList& values, int field) const;
+    QVariant calculated(const RowValues& values, int field) const;
+    QVariant lookupValue(const Lookup& lookup, const RowValues& values) const;
+    QVariant readValue(const RowValues& values, int field) const;
     void setCurrent(int position);
     void setState(State state);
     void notifyReset();

@@ -6,13 +6,6 @@
 
 namespace {
 
-QStringView textOf(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return {};
-    return *static_cast<const QString*>(value.constData());
-}
-
 std::uint16_t readLength(const char* at)
 {
     std::uint16_t length = 0;
@@ -35,14 +28,14 @@ void FoldedTexts::clear()
     m_wasted = 0;
 }
 
-std::uint32_t FoldedTexts::append(const QVariantList& values)
+std::uint32_t FoldedTexts::append(const RowValues& values)
 {
     const auto offset = std::uint32_t(m_bytes.size());
     const std::size_t header = sizeof(std::uint16_t) * std::size_t(m_slots.size());
     m_bytes.resize(m_bytes.size() + header);
     std::size_t lengthAt = offset;
     for (const int slot : std::as_const(m_slots)) {
-        const QStringView text = slot < values.size() ? textOf(values.at(slot)) : QStringView();
+        const QStringView text = values.text(slot);
         // Field sizes are far below 64 K characters; a longer text is searched in its start.
         const auto length = std::uint16_t(std::min<qsizetype>(text.size(), UINT16_MAX));
         for (qsizetype i = 0; i < length; ++i)
@@ -53,7 +46,7 @@ std::uint32_t FoldedTexts::append(const QVariantList& values)
     return offset;
 }
 
-std::uint32_t FoldedTexts::add(const QVariantList& values)
+std::uint32_t FoldedTexts::add(const RowValues& values)
 {
     if (m_slots.isEmpty())
         return kNone;
@@ -61,7 +54,7 @@ std::uint32_t FoldedTexts::add(const QVariantList& values)
     return std::uint32_t(m_offset.size() - 1);
 }
 
-void FoldedTexts::replace(std::uint32_t row, const QVariantList& values)
+void FoldedTexts::replace(std::uint32_t row, const RowValues& values)
 {
     if (m_slots.isEmpty() || row >= m_offset.size())
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/rowvalues.h"
+
 #include <QList>
 #include <QStringView>
 #include <QVariant>
@@ -24,9 +26,9 @@ public:
     bool keeps(int slot) const { return m_slots.contains(slot); }
 
     void clear();
-    std::uint32_t add(const QVariantList& values);
+    std::uint32_t add(const RowValues& values);
     // The row's texts changed: its copy is made again.
-    void replace(std::uint32_t row, const QVariantList& values);
+    void replace(std::uint32_t row, const RowValues& values);
     void remove(std::uint32_t row);
 
     // The folded text of the k-th kept field of the row.
@@ -37,7 +39,7 @@ public:
     static bool foldNeedle(QStringView needle, std::string* folded);
 
 private:
-    std::uint32_t append(const QVariantList& values);
+    std::uint32_t append(const RowValues& values);
     std::size_t sizeAt(std::uint32_t offset) const;
     void compactIfWasteful();
 

@@ -22,7 +22,7 @@ QVariant RowRef::value(int field) const
         const QVariant& v = m_calculated->at(field);
         return v.isNull() ? QVariant(QString()) : v;
     }
-    return m_cursor->readValue(*m_values, field);
+    return m_cursor->readValue(m_values, field);
 }
 
 QStringView RowRef::storedText(int field) const
@@ -30,10 +30,7 @@ QStringView RowRef::storedText(int field) const
     const int slot = field >= 0 && field < m_cursor->m_slotOf.size() ? m_cursor->slot(field) : -1;
     if (slot < 0)
         return {};
-    const QVariant& v = m_values->at(slot);
-    if (v.typeId() != QMetaType::QString)
-        return {};
-    return *static_cast<const QString*>(v.constData());
+    return m_values.text(slot);
 }
 
 bool RowRef::hasFoldedTexts() const

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "data/foldedtexts.h"
+#include "data/rowvalues.h"
+
 #include <QString>
 #include <QStringView>
 #include <QVariant>
@@ -28,12 +31,12 @@ public:
 
 private:
     friend class Cursor;
-    RowRef(const Cursor* cursor, const QVariantList* values, QVariantList* calculated = nullptr,
-           std::uint32_t folded = UINT32_MAX)
+    RowRef(const Cursor* cursor, RowValues values, QVariantList* calculated = nullptr,
+           std::uint32_t folded = FoldedTexts::kNone)
         : m_cursor(cursor), m_values(values), m_calculated(calculated), m_folded(folded)
     {}
     const Cursor* m_cursor;
-    const QVariantList* m_values; // stored fields, one slot each
-    QVariantList* m_calculated;   // calculated fields, by field index, while they are made
-    std::uint32_t m_folded;       // the row's number among the cursor's folded copies
+    RowValues m_values;         // stored fields, one slot each
+    QVariantList* m_calculated; // calculated fields, by field index, while they are made
+    std::uint32_t m_folded;     // the row's number among the cursor's folded copies
 };

@@ -51,6 +51,26 @@ QVariant columnValue(sqlite3_stmt* statement, int column)
     }
 }
 
+// The statement's current row, read in place.
+class StatementRow : public TableStore::LoadedRow
+{
+public:
+    explicit StatementRow(sqlite3_stmt* statement) : m_statement(statement) {}
+    QVariant value(int column) const override { return columnValue(m_statement, column + 1); }
+    bool utf8Text(int column, QByteArrayView* text) const override
+    {
+        if (sqlite3_column_type(m_statement, column + 1) != SQLITE_TEXT)
+            return false;
+        const auto* bytes =
+            reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column + 1));
+        *text = QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column + 1));
+        return true;
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+};
+
 } // namespace
 
 SqliteTableStore::SqliteTableStore(const QString& folder, const QString& fileName,
@@ -214,7 +234,7 @@ void SqliteTableStore::loadAll(const RowSink& sink)
                                .arg(cols.join(u','), quoted(m_table))
                                .toUtf8();
     // Every row of the table is read at start: straight from the library's statement, each
-    // text converted once, rather than through a cached copy of every value.
+    // value read in place by the sink, rather than through a cached copy of every value.
     const QVariant handle = database().driver()->handle();
     sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
                       ? *static_cast<sqlite3* const*>(handle.constData())
@@ -225,15 +245,10 @@ void SqliteTableStore::loadAll(const RowSink& sink)
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
         fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(db)));
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owner(statement, sqlite3_finalize);
-    const int n = int(m_columns.size());
+    const StatementRow row(statement);
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-        QVariantList values;
-        values.reserve(n);
-        for (int i = 1; i <= n; ++i)
-            values.append(columnValue(statement, i));
-        sink(sqlite3_column_int64(statement, 0), std::move(values));
-    }
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
+        sink(sqlite3_column_int64(statement, 0), row);
     if (step != SQLITE_DONE)
         fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(db)));
     m_dataVersion = dataVersion();

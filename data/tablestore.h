@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -25,8 +26,17 @@ public:
     // Named indexes the file carries.
     virtual QList<IndexDef> indexes() const = 0;
 
-    // Rows in primary order; `values` follow `columns` order.
-    using RowSink = std::function<void(qint64 rowId, QVariantList&& values)>;
+    // One row as it is read, valid while the sink runs; columns follow `columns` order.
+    class LoadedRow
+    {
+    public:
+        virtual ~LoadedRow() = default;
+        virtual QVariant value(int column) const = 0;
+        // A text value's UTF-8 bytes in place; false for a value that is not a text.
+        virtual bool utf8Text(int column, QByteArrayView* text) const = 0;
+    };
+    // Rows in primary order.
+    using RowSink = std::function<void(qint64 rowId, const LoadedRow& row)>;
     virtual void loadAll(const RowSink& sink) = 0;
 
     virtual qint64 insert(const QStringList& columns, const QVariantList& values) = 0;

@@ -1,0 +1,290 @@
+#include "data/packedrow.h"
+
+#include <QDataStream>
+#include <QDate>
+#include <QIODevice>
+#include <QStringDecoder>
+#include <QTime>
+
+#include <cstring>
+
+namespace {
+
+// Values of other types are kept through QDataStream under this kind.
+constexpr std::uint16_t kStreamed = 0x7fff;
+
+template <typename T> void appendRaw(std::vector<char16_t>& body, const T& value)
+{
+    static_assert(sizeof(T) % sizeof(char16_t) == 0);
+    const std::size_t at = body.size();
+    body.resize(at + sizeof(T) / sizeof(char16_t));
+    std::memcpy(body.data() + at, &value, sizeof(T));
+}
+
+template <typename T> T readRaw(const char16_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof(T));
+    return value;
+}
+
+void appendBytes(std::vector<char16_t>& body, const QByteArray& bytes)
+{
+    // One unit holds the odd-length flag, then the bytes padded to whole units.
+    const std::size_t at = body.size();
+    body.resize(at + 1 + (std::size_t(bytes.size()) + 1) / 2);
+    body[at] = char16_t(bytes.size() % 2);
+    if (!bytes.isEmpty())
+        std::memcpy(body.data() + at + 1, bytes.constData(), std::size_t(bytes.size()));
+}
+
+QByteArray readBytes(const char16_t* at, std::uint32_t units)
+{
+    if (units == 0)
+        return {};
+    const qsizetype size = qsizetype(units - 1) * 2 - (at[0] ? 1 : 0);
+    return QByteArray(reinterpret_cast<const char*>(at + 1), size);
+}
+
+} // namespace
+
+// ---- PackedRow ------------------------------------------------------------------------
+
+PackedRow::PackedRow(const QVariantList& values)
+{
+    Builder builder;
+    builder.reset(int(values.size()));
+    for (const QVariant& value : values)
+        builder.add(value);
+    *this = builder.take();
+}
+
+PackedRow::PackedRow(const PackedRow& other)
+{
+    *this = other;
+}
+
+PackedRow& PackedRow::operator=(const PackedRow& other)
+{
+    if (this == &other)
+        return *this;
+    if (!other.m_data) {
+        m_data.reset();
+        return *this;
+    }
+    const std::size_t units = other.unitCount();
+    m_data = std::make_unique_for_overwrite<char16_t[]>(units);
+    std::memcpy(m_data.get(), other.m_data.get(), units * sizeof(char16_t));
+    return *this;
+}
+
+std::uint32_t PackedRow::endOf(int slot) const
+{
+    const char16_t* ends = m_data.get() + 1 + size();
+    return wideEnds() ? readRaw<std::uint32_t>(ends + 2 * slot) : std::uint32_t(ends[slot]);
+}
+
+const char16_t* PackedRow::body() const
+{
+    return m_data.get() + 1 + size() + size() * (wideEnds() ? 2 : 1);
+}
+
+std::size_t PackedRow::unitCount() const
+{
+    const int n = size();
+    return std::size_t(1 + n + n * (wideEnds() ? 2 : 1)) + (n > 0 ? endOf(n - 1) : 0);
+}
+
+bool PackedRow::isText(int slot) const
+{
+    return slot >= 0 && slot < size() && (kind(slot) & ~kNullFlag) == QMetaType::QString;
+}
+
+QStringView PackedRow::text(int slot) const
+{
+    if (!isText(slot))
+        return {};
+    const std::uint32_t from = begin(slot);
+    return QStringView(body() + from, qsizetype(endOf(slot) - from));
+}
+
+QVariant PackedRow::at(int slot) const
+{
+    if (slot < 0 || slot >= size())
+        return {};
+    const std::uint16_t k = kind(slot);
+    const std::uint16_t type = k & ~kNullFlag;
+    const char16_t* data = body() + begin(slot);
+    const std::uint32_t units = endOf(slot) - begin(slot);
+    if (type == QMetaType::QString) {
+        if (k & kNullFlag)
+            return QVariant(QString());
+        return QVariant(QString(reinterpret_cast<const QChar*>(data), qsizetype(units)));
+    }
+    if (type == QMetaType::UnknownType)
+        return {};
+    if (k & kNullFlag)
+        return QVariant(QMetaType(type));
+    switch (type) {
+    case QMetaType::Bool:
+        return QVariant(data[0] != 0);
+    case QMetaType::Int:
+        return QVariant(readRaw<int>(data));
+    case QMetaType::UInt:
+        return QVariant(readRaw<uint>(data));
+    case QMetaType::LongLong:
+        return QVariant(readRaw<qlonglong>(data));
+    case QMetaType::ULongLong:
+        return QVariant(readRaw<qulonglong>(data));
+    case QMetaType::Double:
+        return QVariant(readRaw<double>(data));
+    case QMetaType::QDate:
+        return QVariant(QDate::fromJulianDay(readRaw<qint64>(data)));
+    case QMetaType::QTime: {
+        const int msecs = readRaw<int>(data);
+        return QVariant(msecs < 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(msecs));
+    }
+    case QMetaType::QByteArray:
+        return QVariant(readBytes(data, units));
+    default: {
+        QByteArray bytes = readBytes(data, units);
+        QDataStream stream(&bytes, QIODevice::ReadOnly);
+        QVariant value;
+        stream >> value;
+        return value;
+    }
+    }
+}
+
+bool PackedRow::equals(int slot, const QVariant& value) const
+{
+    if (isText(slot) && value.typeId() == QMetaType::QString) {
+        const QString& other = *static_cast<const QString*>(value.constData());
+        // A null text equals an empty one, as QVariant compares them.
+        return text(slot) == QStringView(other);
+    }
+    return at(slot) == value;
+}
+
+QVariantList PackedRow::toList() const
+{
+    QVariantList list;
+    list.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        list.append(at(i));
+    return list;
+}
+
+// ---- PackedRow::Builder ---------------------------------------------------------------
+
+void PackedRow::Builder::reset(int slotCount)
+{
+    m_body.clear();
+    m_kinds.clear();
+    m_ends.clear();
+    m_kinds.reserve(std::size_t(slotCount));
+    m_ends.reserve(std::size_t(slotCount));
+}
+
+void PackedRow::Builder::close(std::uint16_t kind)
+{
+    m_kinds.push_back(kind);
+    m_ends.push_back(std::uint32_t(m_body.size()));
+}
+
+void PackedRow::Builder::addUtf8(QByteArrayView utf8)
+{
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    const std::size_t at = m_body.size();
+    m_body.resize(at + std::size_t(utf8.size()));
+    // Stateless: a sequence cut at the end is a bad character, not one waiting for more.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar* out = reinterpret_cast<QChar*>(m_body.data() + at);
+    QChar* end = decoder.appendToBuffer(out, utf8);
+    m_body.resize(at + std::size_t(end - out));
+    close(QMetaType::QString);
+}
+
+void PackedRow::Builder::add(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::QString) {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        // Through a view: QString::utf16() would make a null text an allocated empty one.
+        const QStringView units(text);
+        m_body.insert(m_body.end(), units.utf16(), units.utf16() + units.size());
+        close(QMetaType::QString | (text.isNull() ? kNullFlag : 0));
+        return;
+    }
+    if (type == QMetaType::UnknownType) {
+        close(QMetaType::UnknownType);
+        return;
+    }
+    if (value.isNull()) {
+        close(type < kStreamed ? std::uint16_t(type | kNullFlag) : kStreamed);
+        return;
+    }
+    switch (type) {
+    case QMetaType::Bool:
+        m_body.push_back(value.toBool() ? 1 : 0);
+        break;
+    case QMetaType::Int:
+        appendRaw(m_body, value.toInt());
+        break;
+    case QMetaType::UInt:
+        appendRaw(m_body, value.toUInt());
+        break;
+    case QMetaType::LongLong:
+        appendRaw(m_body, value.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+        appendRaw(m_body, value.toULongLong());
+        break;
+    case QMetaType::Double:
+        appendRaw(m_body, value.toDouble());
+        break;
+    case QMetaType::QDate:
+        appendRaw(m_body, value.toDate().toJulianDay());
+        break;
+    case QMetaType::QTime: {
+        const QTime time = value.toTime();
+        appendRaw(m_body, time.isValid() ? time.msecsSinceStartOfDay() : -1);
+        break;
+    }
+    case QMetaType::QByteArray:
+        appendBytes(m_body, value.toByteArray());
+        break;
+    default: {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream << value;
+        appendBytes(m_body, bytes);
+        close(kStreamed);
+        return;
+    }
+    }
+    close(std::uint16_t(type));
+}
+
+PackedRow PackedRow::Builder::take() const
+{
+    const std::size_t n = m_kinds.size();
+    const bool wide = !m_ends.empty() && m_ends.back() > 0xffff;
+    const std::size_t header = 1 + n + n * (wide ? 2 : 1);
+    PackedRow row;
+    row.m_data = std::make_unique_for_overwrite<char16_t[]>(header + m_body.size());
+    char16_t* data = row.m_data.get();
+    data[0] = char16_t(n) | (wide ? kWideEnds : 0);
+    for (std::size_t i = 0; i < n; ++i)
+        data[1 + i] = m_kinds[i];
+    char16_t* ends = data + 1 + n;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (wide)
+            std::memcpy(ends + 2 * i, &m_ends[i], sizeof(std::uint32_t));
+        else
+            ends[i] = char16_t(m_ends[i]);
+    }
+    if (!m_body.empty())
+        std::memcpy(data + header, m_body.data(), m_body.size() * sizeof(char16_t));
+    return row;
+}

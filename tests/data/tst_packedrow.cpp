@@ -1,0 +1,163 @@
+#include "data/cursor.h"
+#include "data/packedrow.h"
+#include "data/tdm.h"
+#include "tests/support/openaddressbook.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// A row as the cursor keeps it: the value under test between two ordinary ones, so that a
+// wrong length would also spoil its neighbours.
+PackedRow packAmong(const QVariant& value)
+{
+    return PackedRow(QVariantList{QStringLiteral("до"), value, 42});
+}
+
+} // namespace
+
+class TestPackedRow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void value_readsBackAsPacked_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("invalid") << QVariant();
+        QTest::newRow("null text") << QVariant(QString());
+        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+        QTest::newRow("russian text") << QVariant(QStringLiteral("Ёлкин Пётр, ул. Щорса"));
+        QTest::newRow("surrogate pair") << QVariant(QStringLiteral("a\U0001F600b"));
+        QTest::newRow("int") << QVariant(-123456);
+        QTest::newRow("long long") << QVariant(qlonglong(1) << 40);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("double") << QVariant(2.5);
+        QTest::newRow("date") << QVariant(QDate(2026, 12, 15));
+        QTest::newRow("invalid date") << QVariant(QDate());
+        QTest::newRow("time") << QVariant(QTime(23, 59, 58, 7));
+        QTest::newRow("invalid time") << QVariant(QTime());
+        QTest::newRow("odd bytes") << QVariant(QByteArray("abc"));
+        QTest::newRow("even bytes") << QVariant(QByteArray("abcd"));
+        QTest::newRow("typed null") << QVariant(QMetaType::fromType<int>());
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4)));
+        QTest::newRow("list") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("б")});
+    }
+    void value_readsBackAsPacked()
+    {
+        QFETCH(QVariant, value);
+        const PackedRow row = packAmong(value);
+        QCOMPARE(row.size(), 3);
+        const QVariant back = row.at(1);
+        QCOMPARE(back.typeId(), value.typeId());
+        QCOMPARE(back.isNull(), value.isNull());
+        QCOMPARE(back, value);
+        if (value.typeId() == QMetaType::QString) {
+            QCOMPARE(back.toString().isNull(), value.toString().isNull());
+            QCOMPARE(row.text(1).toString(), value.toString());
+        }
+        QVERIFY(row.equals(1, value));
+        QCOMPARE(row.at(0).toString(), QStringLiteral("до"));
+        QCOMPARE(row.at(2), QVariant(42));
+        // Copies are whole rows of their own.
+        PackedRow copy;
+        copy = row;
+        QCOMPARE(copy.toList(), row.toList());
+    }
+
+    void utf8Text_decodesAsQt_data()
+    {
+        QTest::addColumn<QByteArray>("utf8");
+        QTest::newRow("empty") << QByteArray("");
+        QTest::newRow("russian") << QByteArray("Москва, ул. Тверская");
+        QTest::newRow("four-byte") << QByteArray("x\xF0\x9F\x98\x80y");
+        QTest::newRow("broken") << QByteArray("a\xD0"
+                                              "b\xFF\xC3");
+    }
+    void utf8Text_decodesAsQt()
+    {
+        QFETCH(QByteArray, utf8);
+        PackedRow::Builder builder;
+        builder.reset(2);
+        builder.addUtf8(utf8);
+        builder.add(7);
+        const PackedRow row = builder.take();
+        QCOMPARE(row.text(0).toString(), QString::fromUtf8(utf8));
+        QVERIFY(!row.at(0).toString().isNull());
+        QCOMPARE(row.at(1), QVariant(7));
+    }
+
+    void longText_keepsLaterValues()
+    {
+        const QString memo(70000, QChar(u'ж'));
+        const PackedRow row(QVariantList{memo, QStringLiteral("после"), 5});
+        QCOMPARE(row.text(0).size(), memo.size());
+        QCOMPARE(row.at(1).toString(), QStringLiteral("после"));
+        QCOMPARE(row.at(2), QVariant(5));
+    }
+
+    void equals_comparesLikeQVariant()
+    {
+        const PackedRow row(QVariantList{QString(), QStringLiteral("Иванов"), 5});
+        QVERIFY(row.equals(0, QVariant(QStringLiteral(""))));
+        QVERIFY(row.equals(1, QVariant(QStringLiteral("Иванов"))));
+        QVERIFY(!row.equals(1, QVariant(QStringLiteral("иванов"))));
+        QVERIFY(row.equals(2, QVariant(qlonglong(5))));
+        QVERIFY(!row.equals(2, QVariant(6)));
+    }
+
+    // Files written by other programs may hold NULLs, empty texts or numbers where texts
+    // belong: the cursor reads them as it always did, and a post leaves them alone.
+    void unusualStoredValues_readAndKept()
+    {
+        OpenAddressBook book;
+        QVERIFY2(book.install.isValid(), qPrintable(book.install.error()));
+        const QString file = book.install.databaseFolder() + QStringLiteral("/Klient.DB");
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO Klient (Kod, Name, Kateg, IndexPost, Adres, Prm, MetPrint, Otkogo) "
+                "VALUES (1, NULL, '', 12345, 'Тула', x'41', 'True', '7')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+        book.dm.DataModuleCreate(book.install.baseFolder());
+        Cursor* k = book.dm.Klient();
+        QVERIFY(k->isOpen());
+        QCOMPARE(k->recordCount(), 1);
+        QCOMPARE(k->value(QStringLiteral("Name")).typeId(), int(QMetaType::QString));
+        QCOMPARE(k->text(QStringLiteral("Name")), QString());
+        QCOMPARE(k->text(QStringLiteral("Kateg")), QString());
+        QCOMPARE(k->text(QStringLiteral("IndexPost")), QStringLiteral("12345"));
+        QCOMPARE(k->text(QStringLiteral("Prm")), QStringLiteral("A"));
+        QCOMPARE(k->value(QStringLiteral("Otkogo")), QVariant(7));
+        QCOMPARE(k->text(QStringLiteral("MetPrintCheck")), QStringLiteral("[x] Простое"));
+
+        k->setValue(QStringLiteral("Adres"), QStringLiteral("Тула, ул. Льва Толстого"));
+        k->post();
+        {
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+            db.setDatabaseName(file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT Name IS NULL, Kateg IS NULL, Adres "
+                                          "FROM Klient")) &&
+                    q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            QCOMPARE(q.value(1).toInt(), 0);
+            QCOMPARE(q.value(2).toString(), QStringLiteral("Тула, ул. Льва Толстого"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPackedRow)
+#include "tst_packedrow.moc"
