@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,26 +43,17 @@ double ms(const QElapsedTimer& t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The program as it starts, in a process of its own: the set-up's leftovers would distort
+// both the start and the memory. argv = --child BASEFOLDER.
+int runChild(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    TestInstall install;
-    QString error;
-    // A complete sender, so that the first showing does not stop to ask for one.
-    if (!install.isValid() || !install.addCompleteSender() ||
-        !SampleAddressBook::fill(install.databaseFolder(), kRecipients, &error)) {
-        std::fprintf(stderr, "set-up failed: %s %s\n", qPrintable(install.error()),
-                     qPrintable(error));
-        return 1;
-    }
-    QDir::setCurrent(install.baseFolder());
-
     QElapsedTimer timer;
     timer.start();
+    QApplication app(argc, argv);
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
     ProgramWindows windows;
     TFormVozaziz* window = windows.FormVozaziz();
+    const double builtMs = ms(timer);
     // A benchmark never reaches out to the vendor's server.
     window->Timer1()->stop();
     RecordPanelGrid* grid = window->DBCtrlGrid1();
@@ -77,6 +69,10 @@ int main(int argc, char** argv)
     std::printf("main window, %d recipients\n", klient->recordCount());
     std::printf("  start to shown window:          %8.1f ms (target <= 500), resident %.1f MiB\n",
                 startMs, SampleAddressBook::residentMiB());
+    std::printf("    of which: tables and windows made %.1f ms, shown and painted %.1f ms\n",
+                builtMs, startMs - builtMs);
+    // What the window does once it is up happens before anybody can type.
+    QApplication::processEvents();
     // BENCH_START_ONLY=1 stops here, for profiling the start alone.
     if (qEnvironmentVariableIsSet("BENCH_START_ONLY"))
         return 0;
@@ -137,8 +133,39 @@ int main(int argc, char** argv)
     };
     bulk("mark all (title click):", [&] { window->sDBGrid1TitleClick(0); });
     bulk("clear all marks:", [&] { window->sBitBtn8Click(); });
-    std::printf("  resident memory:                %8.1f MiB now, %.1f MiB peak since start "
+    std::printf("  resident memory:                %8.1f MiB now, %.1f MiB peak "
                 "(target <= 120)\n",
                 SampleAddressBook::residentMiB(), SampleAddressBook::peakResidentMiB());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
+        return runChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestInstall install;
+    QString error;
+    // A complete sender, so that the first showing does not stop to ask for one.
+    if (!install.isValid() || !install.addCompleteSender() ||
+        !SampleAddressBook::fill(install.databaseFolder(), kRecipients, &error)) {
+        std::fprintf(stderr, "set-up failed: %s %s\n", qPrintable(install.error()),
+                     qPrintable(error));
+        return 1;
+    }
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    // In the environment Start gives the program.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QStringLiteral("GLIBC_TUNABLES")))
+        env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), install.baseFolder()});
+    if (!child.waitForFinished(-1))
+        return 1;
+    return child.exitCode();
 }

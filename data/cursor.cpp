@@ -143,7 +143,9 @@ void Cursor::reload()
         storage.push_back(std::move(row));
     });
     m_storage = std::move(storage);
-    foldAllRows();
+    // The folded copies are made when a search first needs them, not at start.
+    m_folded.clear();
+    m_foldedReady = false;
     m_order.clear();
     m_order.reserve(m_storage.size());
     for (const auto& row : m_storage)
@@ -190,6 +192,20 @@ bool Cursor::orderedBefore(const Row* a, const Row* b) const
     return m_orderFields.isEmpty() ? a->rowId < b->rowId : lessThan(*a, *b);
 }
 
+namespace {
+
+// The first four UTF-16 units of a key as one number that orders as the texts do: most
+// comparisons of a sort end there, without reading the texts.
+quint64 keyPrefix(const QString& key)
+{
+    quint64 prefix = 0;
+    for (int i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < key.size() ? key.at(i).unicode() : 0u);
+    return prefix;
+}
+
+} // namespace
+
 void Cursor::sortRows()
 {
     if (m_orderFields.isEmpty()) {
@@ -200,15 +216,42 @@ void Cursor::sortRows()
     // The keys live only while the rows are sorted: kept with every row they would cost
     // as much memory as the texts they are made from. Inserting one row later makes the
     // few keys its binary search needs.
-    std::vector<std::pair<QString, Row*>> keyed;
+    struct Keyed
+    {
+        quint64 prefix;
+        QString key;
+        Row* row;
+    };
+    std::vector<Keyed> keyed;
     keyed.reserve(m_order.size());
-    for (Row* row : m_order)
-        keyed.emplace_back(sortKeyFor(*row), row);
-    std::sort(keyed.begin(), keyed.end(), [this](const auto& a, const auto& b) {
-        return lessThan(*a.second, *b.second, &a.first, &b.first);
-    });
+    for (Row* row : m_order) {
+        QString key = sortKeyFor(*row);
+        keyed.push_back({keyPrefix(key), std::move(key), row});
+    }
+    if (m_orderFields.size() == 1) {
+        // One text or no text field: the key, then the stored order.
+        const bool descending = m_orderDescending;
+        const FieldType type = m_def.fields.at(m_orderFields.first()).type;
+        const bool byKey = type == FieldType::Text || type == FieldType::Memo;
+        auto before = [&](const Keyed& a, const Keyed& b) {
+            if (byKey) {
+                if (a.prefix != b.prefix)
+                    return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+                const int cmp = a.key.compare(b.key);
+                if (cmp != 0)
+                    return descending ? cmp > 0 : cmp < 0;
+                return a.row->rowId < b.row->rowId;
+            }
+            return lessThan(*a.row, *b.row);
+        };
+        std::sort(keyed.begin(), keyed.end(), before);
+    } else {
+        std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+            return lessThan(*a.row, *b.row, &a.key, &b.key);
+        });
+    }
     for (std::size_t i = 0; i < keyed.size(); ++i)
-        m_order[i] = keyed[i].second;
+        m_order[i] = keyed[i].row;
 }
 
 bool Cursor::passes(Row& row) const
@@ -255,6 +298,7 @@ void Cursor::rebuildVisible()
         }
     }
     if (!m_master && m_filtered) {
+        prepareFoldedTexts();
         // Rows are tested in the order they lie in memory, which is also the order of their
         // folded copies, and then picked in the view's order: a pass over every row at each
         // keystroke stays within what the processor can read ahead.
@@ -685,7 +729,7 @@ void Cursor::post()
                           : fromStorage(m_def.fields.at(field), stored.at(i));
         }
         row->values = PackedRow(kept);
-        row->folded = m_folded.add(row->values);
+        row->folded = m_foldedReady ? m_folded.add(row->values) : FoldedTexts::kNone;
         m_storage.push_back(std::move(owned));
         position = placeRow(row);
         moved = true;
@@ -718,7 +762,7 @@ void Cursor::post()
         if (orderChanged)
             detach(row, position);
         row->values = PackedRow(m_buffer);
-        if (foldedChanged)
+        if (foldedChanged && m_foldedReady)
             m_folded.replace(row->folded, row->values);
         if (orderChanged) {
             position = placeRow(row);
@@ -795,7 +839,8 @@ void Cursor::rereadKeepingCurrent()
 void Cursor::dropRow(Row* row)
 {
     detach(row, m_current);
-    m_folded.remove(row->folded);
+    if (m_foldedReady)
+        m_folded.remove(row->folded);
     const auto it = std::find_if(m_storage.begin(), m_storage.end(),
                                  [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
     if (it != m_storage.end())
@@ -933,6 +978,7 @@ void Cursor::narrowFilter()
         return;
     }
     checkBrowseMode();
+    prepareFoldedTexts();
     std::erase_if(m_subset, [this](Row* row) { return !passes(*row); });
     m_current = view().empty() ? -1 : 0;
     markDetailsStale(); // the current row changed: the detail rows follow it
@@ -948,7 +994,15 @@ void Cursor::setFoldedFields(const QStringList& fields)
     if (!isOpen())
         return;
     resolveFoldedFields();
+    m_foldedReady = false;
+}
+
+void Cursor::prepareFoldedTexts()
+{
+    if (!isOpen() || m_foldedReady || m_folded.isEmpty())
+        return;
     foldAllRows();
+    m_foldedReady = true;
 }
 
 void Cursor::resolveFoldedFields()
@@ -967,6 +1021,12 @@ void Cursor::resolveFoldedFields()
 void Cursor::foldAllRows()
 {
     m_folded.clear();
+    if (m_folded.isEmpty())
+        return;
+    std::size_t bytes = 0;
+    for (const auto& row : m_storage)
+        bytes += m_folded.sizeOf(row->values);
+    m_folded.reserve(m_storage.size(), bytes);
     for (const auto& row : m_storage)
         row->folded = m_folded.add(row->values);
 }

@@ -105,6 +105,9 @@ public:
     // Keeps folded one-byte copies of these text fields of every row (RowRef::foldedText),
     // made again whenever a row is stored, for searches that test every row.
     void setFoldedFields(const QStringList& fields);
+    // Makes the folded copies now rather than at the first filtered pass: for a moment
+    // when nobody waits, such as just after the window is shown.
+    void prepareFoldedTexts();
 
     void setCalcFields(CalcCallback callback) { m_calc = std::move(callback); }
     void setLookup(const QString& field, Cursor* lookupCursor, const QString& keyField,
@@ -210,6 +213,7 @@ private:
     bool m_filtered = false;
     QStringList m_foldedFieldNames;
     FoldedTexts m_folded;
+    bool m_foldedReady = false; // m_folded holds every row
 
     CalcCallback m_calc;
     QList<Lookup> m_lookups;

@@ -6,6 +6,26 @@
 
 namespace {
 
+// TextFold::foldedByte of every character below 0x460: the letters of Russian and English
+// texts and everything before them, looked up rather than worked out when a whole table is
+// folded.
+struct FoldedByteTable
+{
+    static constexpr char16_t kSize = 0x460;
+    FoldedByteTable()
+    {
+        for (char16_t c = 0; c < kSize; ++c)
+            bytes[c] = TextFold::foldedByte(c);
+    }
+    unsigned char operator()(char16_t c) const
+    {
+        return c < kSize ? bytes[c] : TextFold::foldedByte(c);
+    }
+    unsigned char bytes[kSize];
+};
+
+const FoldedByteTable kFoldedByte;
+
 std::uint16_t readLength(const char* at)
 {
     std::uint16_t length = 0;
@@ -28,22 +48,38 @@ void FoldedTexts::clear()
     m_wasted = 0;
 }
 
+std::size_t FoldedTexts::sizeOf(const RowValues& values) const
+{
+    std::size_t size = sizeof(std::uint16_t) * std::size_t(m_slots.size());
+    for (const int slot : std::as_const(m_slots))
+        size += std::min<std::size_t>(std::size_t(values.text(slot).size()), UINT16_MAX);
+    return size;
+}
+
 std::uint32_t FoldedTexts::append(const RowValues& values)
 {
     const auto offset = std::uint32_t(m_bytes.size());
-    const std::size_t header = sizeof(std::uint16_t) * std::size_t(m_slots.size());
-    m_bytes.resize(m_bytes.size() + header);
-    std::size_t lengthAt = offset;
+    // New bytes are not cleared first: every one of them is written below.
+    m_bytes.resize(m_bytes.size() + qsizetype(sizeOf(values)));
+    char* lengthAt = m_bytes.data() + offset;
+    char* out = lengthAt + sizeof(std::uint16_t) * std::size_t(m_slots.size());
     for (const int slot : std::as_const(m_slots)) {
         const QStringView text = values.text(slot);
         // Field sizes are far below 64 K characters; a longer text is searched in its start.
         const auto length = std::uint16_t(std::min<qsizetype>(text.size(), UINT16_MAX));
-        for (qsizetype i = 0; i < length; ++i)
-            m_bytes.push_back(char(TextFold::foldedByte(text[i].unicode())));
-        std::memcpy(m_bytes.data() + lengthAt, &length, sizeof length);
+        const char16_t* in = text.utf16();
+        for (std::uint16_t i = 0; i < length; ++i)
+            *out++ = char(kFoldedByte(in[i]));
+        std::memcpy(lengthAt, &length, sizeof length);
         lengthAt += sizeof length;
     }
     return offset;
+}
+
+void FoldedTexts::reserve(std::size_t rows, std::size_t bytes)
+{
+    m_offset.reserve(rows);
+    m_bytes.reserve(qsizetype(bytes));
 }
 
 std::uint32_t FoldedTexts::add(const RowValues& values)
@@ -78,17 +114,17 @@ void FoldedTexts::compactIfWasteful()
 {
     // Copying the live rows together again once half the block is dead keeps the block's
     // size bounded by twice what it holds.
-    if (m_wasted < 65536 || m_wasted * 2 < m_bytes.size())
+    if (m_wasted < 65536 || m_wasted * 2 < std::size_t(m_bytes.size()))
         return;
-    std::string packed;
-    packed.reserve(m_bytes.size() - m_wasted);
+    QByteArray packed;
+    packed.reserve(m_bytes.size() - qsizetype(m_wasted));
     for (std::uint32_t& offset : m_offset) {
         if (offset == kNone)
             continue;
         const std::size_t size = sizeAt(offset);
         const std::size_t from = offset;
         offset = std::uint32_t(packed.size());
-        packed.append(m_bytes, from, size);
+        packed.append(m_bytes.constData() + from, qsizetype(size));
     }
     m_bytes = std::move(packed);
     m_wasted = 0;
@@ -96,7 +132,7 @@ void FoldedTexts::compactIfWasteful()
 
 std::size_t FoldedTexts::sizeAt(std::uint32_t offset) const
 {
-    const char* at = m_bytes.data() + offset;
+    const char* at = m_bytes.constData() + offset;
     std::size_t size = sizeof(std::uint16_t) * std::size_t(m_slots.size());
     for (int k = 0; k < m_slots.size(); ++k)
         size += readLength(at + k * sizeof(std::uint16_t));
@@ -107,7 +143,7 @@ std::string_view FoldedTexts::text(std::uint32_t row, int k) const
 {
     if (row >= m_offset.size() || m_offset[row] == kNone || k < 0 || k >= m_slots.size())
         return {};
-    const char* at = m_bytes.data() + m_offset[row];
+    const char* at = m_bytes.constData() + m_offset[row];
     std::size_t start = sizeof(std::uint16_t) * std::size_t(m_slots.size());
     for (int i = 0; i < k; ++i)
         start += readLength(at + i * sizeof(std::uint16_t));

@@ -2,6 +2,7 @@
 
 #include "data/rowvalues.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QStringView>
 #include <QVariant>
@@ -26,6 +27,9 @@ public:
     bool keeps(int slot) const { return m_slots.contains(slot); }
 
     void clear();
+    // Room for this many rows whose copies take this many bytes (sizeOf() each).
+    void reserve(std::size_t rows, std::size_t bytes);
+    std::size_t sizeOf(const RowValues& values) const;
     std::uint32_t add(const RowValues& values);
     // The row's texts changed: its copy is made again.
     void replace(std::uint32_t row, const RowValues& values);
@@ -44,7 +48,7 @@ private:
     void compactIfWasteful();
 
     QList<int> m_slots;
-    std::string m_bytes;                 // per row: one uint16 length per field, then the texts
+    QByteArray m_bytes;                  // per row: one uint16 length per field, then the texts
     std::vector<std::uint32_t> m_offset; // row -> offset into m_bytes, kNone when removed
     std::size_t m_wasted = 0;            // bytes of replaced or removed copies
 };

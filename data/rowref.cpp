@@ -35,7 +35,7 @@ QStringView RowRef::storedText(int field) const
 
 bool RowRef::hasFoldedTexts() const
 {
-    return m_folded != FoldedTexts::kNone && !m_cursor->m_folded.isEmpty();
+    return m_folded != FoldedTexts::kNone && m_cursor->m_foldedReady;
 }
 
 std::string_view RowRef::foldedText(int k) const

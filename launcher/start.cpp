@@ -49,8 +49,30 @@ int main()
     posix_spawnattr_setsigmask(&attributes, &noSignals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
 
+    // The program keeps every recipient in memory: with the C library's heap on huge pages
+    // it touches a few hundred pages at start instead of tens of thousands, which is most
+    // of the time a large address book takes to load. Other tunables the user set stay.
+    std::vector<std::string> variables;
+    std::string tunables = "GLIBC_TUNABLES=glibc.malloc.hugetlb=1";
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        if (text.rfind("GLIBC_TUNABLES=", 0) == 0) {
+            if (text.find("glibc.malloc.hugetlb") == std::string::npos)
+                tunables = text + ":glibc.malloc.hugetlb=1";
+            else
+                tunables = text;
+        } else {
+            variables.push_back(text);
+        }
+    }
+    variables.push_back(tunables);
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+
     pid_t child = 0;
-    posix_spawn(&child, program.c_str(), nullptr, &attributes, argv, environ);
+    posix_spawn(&child, program.c_str(), nullptr, &attributes, argv, environment.data());
     posix_spawnattr_destroy(&attributes);
     // Not waited for: once Start has ended the child is adopted and reaped by the system.
     return 0;

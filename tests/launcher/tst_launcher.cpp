@@ -73,6 +73,8 @@ private Q_SLOTS:
     void startsProgramInSystemFolder();
     void withoutProgram_endsSilently_data();
     void withoutProgram_endsSilently();
+    void environment_passedWithHugePageHeap_data();
+    void environment_passedWithHugePageHeap();
 };
 
 void TestLauncher::startsProgramInSystemFolder_data()
@@ -173,6 +175,46 @@ void TestLauncher::withoutProgram_endsSilently()
         ::kill(pid_t(pid), SIGKILL);
     QVERIFY(strays.isEmpty());
     QVERIFY(!QFile::exists(marker));
+}
+
+void TestLauncher::environment_passedWithHugePageHeap_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QString() << QStringLiteral("glibc.malloc.hugetlb=1");
+    QTest::newRow("another tunable")
+        << QStringLiteral("glibc.malloc.arena_max=2")
+        << QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+    QTest::newRow("the user's choice")
+        << QStringLiteral("glibc.malloc.hugetlb=0") << QStringLiteral("glibc.malloc.hugetlb=0");
+}
+
+void TestLauncher::environment_passedWithHugePageHeap()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    QVERIFY(QDir().mkpath(tmp.filePath(QStringLiteral("system"))));
+    const QString report = tmp.filePath(QStringLiteral("env.txt"));
+    QVERIFY(writeScript(tmp.filePath(QStringLiteral("system/Vozaziz")),
+                        QStringLiteral("{ echo \"$GLIBC_TUNABLES\"; echo \"$MARVENTO_PROBE\"; } "
+                                       "> %1.tmp\nmv %1.tmp %1\n")
+                            .arg(shellQuoted(report))));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GLIBC_TUNABLES"));
+    if (!given.isEmpty())
+        env.insert(QStringLiteral("GLIBC_TUNABLES"), given);
+    env.insert(QStringLiteral("MARVENTO_PROBE"), QStringLiteral("дошло"));
+    const StartRun run = runStart(tmp.path(), env);
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(report), 30000);
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QCOMPARE(lines.value(0), expected);
+    QCOMPARE(lines.value(1), QStringLiteral("дошло"));
 }
 
 QTEST_GUILESS_MAIN(TestLauncher)
