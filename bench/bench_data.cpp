@@ -89,7 +89,10 @@ int main(int argc, char** argv)
         loads.push_back(timeMs([&] { klient.open(); }));
         orders.push_back(timeMs([&] { klient.setIndexName(QStringLiteral("Name1")); }));
         SearchFilter probeSearch;
-        folds.push_back(timeMs([&] { probeSearch.bindFields(klient); }));
+        folds.push_back(timeMs([&] {
+            probeSearch.bindFields(klient);
+            klient.prepareFoldedTexts();
+        }));
     }
     TDM dm;
     dm.DataModuleCreate(base);

@@ -1,5 +1,7 @@
 #include "data/collation.h"
 
+#include <algorithm>
+
 namespace {
 
 // Upper case of the letters of Russian and English texts; 0 for any other letter, whose upper
@@ -39,4 +41,38 @@ QString collationKey(const QString& text)
         out[i] = upper;
     }
     return key;
+}
+
+int compareCollated(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t x = quickUpper(a.utf16()[i]);
+        const char16_t y = quickUpper(b.utf16()[i]);
+        if (x == 0 || y == 0) {
+            // A letter of another script before the first difference: its upper case may
+            // even be longer, so the whole keys are compared.
+            return collationKey(a.toString()).compare(collationKey(b.toString()));
+        }
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+void appendCollationKey(QStringView text, std::vector<char16_t>& out)
+{
+    const std::size_t at = out.size();
+    out.resize(at + std::size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t upper = quickUpper(text.utf16()[i]);
+        if (upper == 0) {
+            out.resize(at);
+            const QString key = collationKey(text.toString());
+            const QStringView units(key);
+            out.insert(out.end(), units.utf16(), units.utf16() + units.size());
+            return;
+        }
+        out[at + std::size_t(i)] = upper;
+    }
 }

@@ -154,28 +154,14 @@ void Cursor::reload()
     rebuildVisible();
 }
 
-QString Cursor::sortKeyFor(const Row& row) const
-{
-    if (m_orderFields.isEmpty())
-        return {};
-    const int field = m_orderFields.first();
-    const FieldType type = m_def.fields.at(field).type;
-    if (type != FieldType::Text && type != FieldType::Memo)
-        return {};
-    return collationKey(row.values.text(slot(field)).toString());
-}
-
-bool Cursor::lessThan(const Row& a, const Row& b, const QString* keyA, const QString* keyB) const
+bool Cursor::lessThan(const Row& a, const Row& b) const
 {
     for (int i = 0; i < m_orderFields.size(); ++i) {
         const int field = m_orderFields.at(i);
         int cmp = 0;
         const FieldType type = m_def.fields.at(field).type;
         if (type == FieldType::Text || type == FieldType::Memo) {
-            cmp = i == 0 && keyA
-                      ? keyA->compare(*keyB)
-                      : collationKey(a.values.text(slot(field)).toString())
-                            .compare(collationKey(b.values.text(slot(field)).toString()));
+            cmp = compareCollated(a.values.text(slot(field)), b.values.text(slot(field)));
         } else {
             const auto order =
                 QVariant::compare(a.values.at(slot(field)), b.values.at(slot(field)));
@@ -192,20 +178,6 @@ bool Cursor::orderedBefore(const Row* a, const Row* b) const
     return m_orderFields.isEmpty() ? a->rowId < b->rowId : lessThan(*a, *b);
 }
 
-namespace {
-
-// The first four UTF-16 units of a key as one number that orders as the texts do: most
-// comparisons of a sort end there, without reading the texts.
-quint64 keyPrefix(const QString& key)
-{
-    quint64 prefix = 0;
-    for (int i = 0; i < 4; ++i)
-        prefix = (prefix << 16) | (i < key.size() ? key.at(i).unicode() : 0u);
-    return prefix;
-}
-
-} // namespace
-
 void Cursor::sortRows()
 {
     if (m_orderFields.isEmpty()) {
@@ -213,43 +185,48 @@ void Cursor::sortRows()
                   [](const Row* a, const Row* b) { return a->rowId < b->rowId; });
         return;
     }
-    // The keys live only while the rows are sorted: kept with every row they would cost
-    // as much memory as the texts they are made from. Inserting one row later makes the
-    // few keys its binary search needs.
+    // Ordered by a text: every row's key goes into one block for the sort and is dropped
+    // after it (kept with every row, keys would cost as much memory as the texts). The
+    // first four characters of a key, as one number, decide most comparisons.
+    const int first = m_orderFields.first();
+    const FieldType type = m_def.fields.at(first).type;
+    const bool byText = type == FieldType::Text || type == FieldType::Memo;
     struct Keyed
     {
         quint64 prefix;
-        QString key;
+        std::uint32_t from, size; // the key in `keys`
         Row* row;
     };
+    std::vector<char16_t> keys;
     std::vector<Keyed> keyed;
     keyed.reserve(m_order.size());
     for (Row* row : m_order) {
-        QString key = sortKeyFor(*row);
-        keyed.push_back({keyPrefix(key), std::move(key), row});
+        const auto from = std::uint32_t(keys.size());
+        if (byText)
+            appendCollationKey(row->values.text(slot(first)), keys);
+        const auto size = std::uint32_t(keys.size() - from);
+        quint64 prefix = 0;
+        for (std::uint32_t i = 0; i < 4; ++i)
+            prefix = (prefix << 16) | (i < size ? keys[from + i] : 0u);
+        keyed.push_back({prefix, from, size, row});
     }
-    if (m_orderFields.size() == 1) {
-        // One text or no text field: the key, then the stored order.
-        const bool descending = m_orderDescending;
-        const FieldType type = m_def.fields.at(m_orderFields.first()).type;
-        const bool byKey = type == FieldType::Text || type == FieldType::Memo;
-        auto before = [&](const Keyed& a, const Keyed& b) {
-            if (byKey) {
-                if (a.prefix != b.prefix)
-                    return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
-                const int cmp = a.key.compare(b.key);
-                if (cmp != 0)
-                    return descending ? cmp > 0 : cmp < 0;
+    const bool descending = m_orderDescending;
+    const bool moreFields = m_orderFields.size() > 1;
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix)
+            return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+        if (byText) {
+            const auto view = [&](const Keyed& k) {
+                return QStringView(keys.data() + k.from, qsizetype(k.size));
+            };
+            const int cmp = view(a).compare(view(b));
+            if (cmp != 0)
+                return descending ? cmp > 0 : cmp < 0;
+            if (!moreFields)
                 return a.row->rowId < b.row->rowId;
-            }
-            return lessThan(*a.row, *b.row);
-        };
-        std::sort(keyed.begin(), keyed.end(), before);
-    } else {
-        std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-            return lessThan(*a.row, *b.row, &a.key, &b.key);
-        });
-    }
+        }
+        return lessThan(*a.row, *b.row);
+    });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         m_order[i] = keyed[i].row;
 }

@@ -161,10 +161,7 @@ private:
     void foldAllRows();
     void resolveFoldedFields();
     bool passes(Row& row) const;
-    QString sortKeyFor(const Row& row) const;
-    // Keys of the first order field may be given when the caller made them already.
-    bool lessThan(const Row& a, const Row& b, const QString* keyA = nullptr,
-                  const QString* keyB = nullptr) const;
+    bool lessThan(const Row& a, const Row& b) const;
     bool orderedBefore(const Row* a, const Row* b) const;
     int placeRow(Row* row);
     void detach(Row* row, int viewPosition);

@@ -204,6 +204,39 @@ private Q_SLOTS:
         QCOMPARE(collationKey(text), expected);
     }
 
+    // Sorting compares texts without making their keys: the order must be the keys' order.
+    void compareCollated_ordersAsTheKeys_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("case") << QStringLiteral("иванов") << QStringLiteral("ИВАНОВ");
+        QTest::newRow("yo as ye") << QStringLiteral("Ёлкин") << QStringLiteral("Елкин");
+        QTest::newRow("yo after ye") << QStringLiteral("Ёлкин") << QStringLiteral("Ежов");
+        QTest::newRow("prefix") << QStringLiteral("Иван") << QStringLiteral("Иванов");
+        QTest::newRow("latin first") << QStringLiteral("Smith") << QStringLiteral("Абрамов");
+        QTest::newRow("empty") << QString() << QStringLiteral("А");
+        QTest::newRow("other letter after the difference")
+            << QStringLiteral("Аб ß") << QStringLiteral("Ав ü");
+        QTest::newRow("longer upper case first") << QStringLiteral("ßa") << QStringLiteral("SSb");
+        QTest::newRow("longer upper case in the prefix")
+            << QStringLiteral("aßz") << QStringLiteral("ASSA");
+        QTest::newRow("other cyrillic") << QStringLiteral("Ђорђе") << QStringLiteral("Яков");
+        QTest::newRow("digits and signs") << QStringLiteral("№5, д. 7") << QStringLiteral("5 д");
+    }
+    void compareCollated_ordersAsTheKeys()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+        const int expected = sign(collationKey(a).compare(collationKey(b)));
+        QCOMPARE(sign(compareCollated(a, b)), expected);
+        QCOMPARE(sign(compareCollated(b, a)), -expected);
+        std::vector<char16_t> appended{u'x'};
+        appendCollationKey(a, appended);
+        QCOMPARE(QStringView(appended.data() + 1, qsizetype(appended.size() - 1)).toString(),
+                 collationKey(a));
+    }
+
     void indexes_orderRussianNames()
     {
         for (const char* n : {"Ёлкин", "Борисов", "ёжиков", "Алексеев", "Яковлев", "Ежов", "Smith"})
