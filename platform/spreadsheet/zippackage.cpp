@@ -2,6 +2,9 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+#include <vector>
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -62,7 +65,7 @@ bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind
 }
 
 bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
-                        QString* error)
+                        QString* error, const EntryFilter& filter)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -71,7 +74,13 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         *error = QStringLiteral("архив книги повреждён или обрезан");
         return false;
     }
+    // Room for what the headers claim, within the limit: the package is not copied over
+    // and over as it grows. A header that lies only costs some growing.
+    quint64 claimed = 0;
+    for (const QuaZipFileInfo64& entry : zip.getFileInfoList64())
+        claimed += entry.uncompressedSize + 128;
     repacked->clear();
+    repacked->reserve(qsizetype(std::min<quint64>(claimed, quint64(limits.maxUnpackedBytes))));
     QBuffer outBuffer(repacked);
     QuaZip out(&outBuffer);
     if (!out.open(QuaZip::mdCreate)) {
@@ -79,7 +88,8 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         return false;
     }
     qint64 unpacked = 0;
-    QByteArray chunk;
+    QByteArray contents;
+    std::vector<char> chunk(256 * 1024);
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         QuaZipFile in(&zip);
@@ -87,28 +97,36 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
             *error = QStringLiteral("архив книги повреждён или обрезан");
             return false;
         }
-        QuaZipFile entry(&out);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */)) {
-            *error = QStringLiteral("книга не может быть прочитана");
-            return false;
-        }
+        contents.resize(0);
         while (true) {
-            chunk = in.read(256 * 1024);
-            if (chunk.isEmpty())
+            const qint64 n = in.read(chunk.data(), qint64(chunk.size()));
+            if (n <= 0)
                 break;
-            unpacked += chunk.size();
+            unpacked += n;
             if (unpacked > limits.maxUnpackedBytes) {
                 *error = QStringLiteral("распакованная книга заняла бы больше %1 МБ")
                              .arg(limits.maxUnpackedBytes / (1024 * 1024));
                 return false;
             }
-            entry.write(chunk);
+            contents.append(chunk.data(), qsizetype(n));
         }
         in.close();
-        entry.close();
         // A damaged entry (bad checksum, cut data) shows here.
-        if (in.getZipError() != UNZ_OK || entry.getZipError() != ZIP_OK) {
+        if (in.getZipError() != UNZ_OK) {
             *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
+        if (filter)
+            filter(name, &contents);
+        QuaZipFile entry(&out);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */) ||
+            entry.write(contents) != contents.size()) {
+            *error = QStringLiteral("книга не может быть прочитана");
+            return false;
+        }
+        entry.close();
+        if (entry.getZipError() != ZIP_OK) {
+            *error = QStringLiteral("книга не может быть прочитана");
             return false;
         }
     }
