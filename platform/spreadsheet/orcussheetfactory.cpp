@@ -71,10 +71,17 @@ public:
         return index;
     }
 
+    // Each text is converted once: cells that repeat it (a group name, say) share it.
     QString text(size_t index) const
     {
-        if (index < m_items.size())
-            return textOf(m_items[index], m_limits.maxCellChars);
+        if (index < m_items.size()) {
+            if (index >= m_converted.size())
+                m_converted.resize(m_items.size());
+            QString& text = m_converted[index];
+            if (text.isNull())
+                text = textOf(m_items[index], m_limits.maxCellChars);
+            return text;
+        }
         if (const std::string* text = m_inlineCells ? m_inlineCells->text(index) : nullptr)
             return textOf(*text, m_limits.maxCellChars);
         return {};
@@ -84,6 +91,7 @@ private:
     const ReadLimits& m_limits;
     const InlineStringCells* m_inlineCells;
     std::vector<std::string> m_items;
+    mutable std::vector<QString> m_converted;
     std::string m_segments;
 };
 

@@ -3,7 +3,6 @@
 #include <QBuffer>
 
 #include <algorithm>
-#include <vector>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -74,11 +73,11 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         *error = QStringLiteral("архив книги повреждён или обрезан");
         return false;
     }
-    // Room for what the headers claim, within the limit: the package is not copied over
-    // and over as it grows. A header that lies only costs some growing.
-    quint64 claimed = 0;
+    // Room for what the headers claim (and the new headers), within the limit: the package
+    // is not copied over and over as it grows. A header that lies only costs some growing.
+    quint64 claimed = 64 * 1024;
     for (const QuaZipFileInfo64& entry : zip.getFileInfoList64())
-        claimed += entry.uncompressedSize + 128;
+        claimed += entry.uncompressedSize + 2 * quint64(entry.name.size()) + 512;
     repacked->clear();
     repacked->reserve(qsizetype(std::min<quint64>(claimed, quint64(limits.maxUnpackedBytes))));
     QBuffer outBuffer(repacked);
@@ -89,7 +88,6 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
     }
     qint64 unpacked = 0;
     QByteArray contents;
-    std::vector<char> chunk(256 * 1024);
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         QuaZipFile in(&zip);
@@ -97,19 +95,26 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
             *error = QStringLiteral("архив книги повреждён или обрезан");
             return false;
         }
-        contents.resize(0);
+        // Unpacked straight into a buffer of the claimed size, grown if the claim was short;
+        // what counts against the limit is what comes out.
+        const qint64 left = limits.maxUnpackedBytes - unpacked;
+        qsizetype have = 0;
+        contents.resize(qsizetype(std::clamp<qint64>(in.usize(), 0, left)) + 1);
         while (true) {
-            const qint64 n = in.read(chunk.data(), qint64(chunk.size()));
+            if (have == contents.size())
+                contents.resize(std::min<qint64>(2 * have, left + 1));
+            const qint64 n = in.read(contents.data() + have, contents.size() - have);
             if (n <= 0)
                 break;
-            unpacked += n;
-            if (unpacked > limits.maxUnpackedBytes) {
+            have += qsizetype(n);
+            if (unpacked + have > limits.maxUnpackedBytes) {
                 *error = QStringLiteral("распакованная книга заняла бы больше %1 МБ")
                              .arg(limits.maxUnpackedBytes / (1024 * 1024));
                 return false;
             }
-            contents.append(chunk.data(), qsizetype(n));
         }
+        unpacked += have;
+        contents.truncate(have);
         in.close();
         // A damaged entry (bad checksum, cut data) shows here.
         if (in.getZipError() != UNZ_OK) {
