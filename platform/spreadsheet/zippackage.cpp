@@ -115,9 +115,11 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         }
         unpacked += have;
         contents.truncate(have);
+        const qint64 claimedSize = in.usize();
         in.close();
-        // A damaged entry (bad checksum, cut data) shows here.
-        if (in.getZipError() != UNZ_OK) {
+        // A damaged entry (bad checksum, cut data) shows here. The checksum is tested only
+        // when the entry unpacks to the size its header claims: any other size is damage too.
+        if (in.getZipError() != UNZ_OK || have != claimedSize) {
             *error = QStringLiteral("архив книги повреждён или обрезан");
             return false;
         }

@@ -193,6 +193,25 @@ private Q_SLOTS:
             << "picture.xlsx" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
             << "не является таблицей";
         QTest::newRow("truncated zip") << "cut.xlsx" << xlsx.left(xlsx.size() / 2) << "повреждён";
+        // The sheet's headers claim more than it unpacks to: its checksum is then never
+        // tested, so damage inside it would pass unseen.
+        QByteArray longClaim = xlsx;
+        const QByteArray sheet = "xl/worksheets/sheet1.xml";
+        for (const auto& [signature, sizeAt, nameLengthAt] :
+             {std::tuple{QByteArray("PK\x03\x04"), 22, 26}, {QByteArray("PK\x01\x02"), 24, 28}}) {
+            const int nameAt = nameLengthAt + (signature.endsWith("\x02") ? 18 : 4);
+            for (qsizetype at = longClaim.indexOf(signature); at >= 0;
+                 at = longClaim.indexOf(signature, at + 4)) {
+                char* header = longClaim.data() + at;
+                if (qFromLittleEndian<quint16>(header + nameLengthAt) == sheet.size() &&
+                    longClaim.mid(at + nameAt, sheet.size()) == sheet)
+                    qToLittleEndian(qFromLittleEndian<quint32>(header + sizeAt) + 100,
+                                    header + sizeAt);
+            }
+        }
+        QVERIFY(longClaim != xlsx);
+        QTest::newRow("entry shorter than its headers claim")
+            << "long.xlsx" << longClaim << "повреждён";
         QTest::newRow("invalid xml")
             << "broken.xlsx"
             << xlsxWithPart(fixture("recipients.xlsx"), "xl/worksheets/sheet1.xml",
@@ -285,6 +304,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("iconv underflow") << "freexl-1.0.6-iconv-stack-underflow.xls";
         QTest::newRow("bare BIFF stream") << "freexl-1.0.6-raw-biff-segv.xls";
+        // liborcus 0.17 asserts on a cut character reference in a worksheet's text.
+        QTest::newRow("character reference") << "orcus-0.17-char-ref-assert.xlsx";
     }
     void crashingLibrary_costsAMessage()
     {
