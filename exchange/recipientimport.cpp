@@ -4,8 +4,10 @@
 #include "data/dataerror.h"
 #include "data/writebatch.h"
 #include "platform/spreadsheet/sheetdata.h"
+#include "recipients/controlssuspension.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <cmath>
@@ -21,18 +23,26 @@ const QString kPrm = QStringLiteral("Prm");
 
 using Key = std::pair<QString, QString>; // name, address
 
-// A sheet text as the field will hold it: cut to the field's width.
-QString asStored(const Cursor& klient, const QString& field, const QString& text)
+// The widest text a field holds; 0 for no limit.
+int widthOf(const Cursor& klient, int field)
 {
-    const int index = klient.fieldIndex(field);
-    const int size = index >= 0 ? klient.definition().fields.at(index).size : 0;
-    if (size <= 0 || text.size() <= size)
+    return field >= 0 ? klient.definition().fields.at(field).size : 0;
+}
+
+// A sheet text as a field of `width` will hold it.
+QString asStored(int width, const QString& text)
+{
+    if (width <= 0 || text.size() <= width)
         return text;
-    int cut = size;
+    int cut = width;
     if (text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.left(cut);
 }
+
+// The walk commits what it has stored at most this often, so that a killed process keeps
+// all but the last moments' rows without paying for a commit every few rows.
+constexpr int kCheckpointMs = 1000;
 
 bool blank(const QString& text)
 {
@@ -52,11 +62,14 @@ QString RecipientImport::indexText(const SheetCell& cell)
 RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QString& fileName)
 {
     Result result;
+    const int nameField = m_klient.fieldIndex(kName);
+    const int indexField = m_klient.fieldIndex(kIndex);
+    const int adresField = m_klient.fieldIndex(kAdres);
+    const int nameWidth = widthOf(m_klient, nameField);
+    const int adresWidth = widthOf(m_klient, adresField);
     // The rows the list shows, by name and address; kept up to date as rows come and go,
     // so the duplicate check does not walk the table for every sheet row.
     QHash<Key, int> shown;
-    const int nameField = m_klient.fieldIndex(kName);
-    const int adresField = m_klient.fieldIndex(kAdres);
     const int count = m_klient.recordCount();
     shown.reserve(count + sheet.storedRows());
     for (int i = 0; i < count; ++i)
@@ -65,13 +78,17 @@ RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QStri
 
     const int lastRow = std::max(sheet.lastRow(), kFirstRow); // row 3 is read even so
     int inserted = 0;
+    // Bound controls hear of the walk once, at its end, not of every value set on the way.
+    ControlsSuspension quiet(m_klient, ControlsSuspension::AtEnd::KeepCursor);
     WriteBatch batch(m_klient);
+    QElapsedTimer sinceCheckpoint;
+    sinceCheckpoint.start();
     int row = kFirstRow;
     try {
         for (; row <= lastRow; ++row) {
             ++result.rowsRead;
-            const QString name = asStored(m_klient, kName, sheet.text(row, 1));
-            const QString adres = asStored(m_klient, kAdres, sheet.text(row, 3));
+            const QString name = asStored(nameWidth, sheet.text(row, 1));
+            const QString adres = asStored(adresWidth, sheet.text(row, 3));
             bool insert = false;
             if (m_klient.isEmpty())
                 insert = true;
@@ -91,24 +108,32 @@ RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QStri
                 m_klient.setValue(kKateg, sheet.text(row, 4));
                 m_klient.setValue(kPrm, sheet.text(row, 5));
                 m_klient.post();
-                ++shown[Key(m_klient.text(kName), m_klient.text(kAdres))];
+                ++shown[Key(m_klient.value(nameField).toString(),
+                            m_klient.value(adresField).toString())];
                 ++inserted;
                 ++result.added;
                 insertedNow = true;
-                if (inserted % 1000 == 0)
-                    batch.checkpoint(); // a killed process keeps all but the last rows
+                if (sinceCheckpoint.elapsed() >= kCheckpointMs) {
+                    batch.checkpoint();
+                    sinceCheckpoint.restart();
+                }
                 if (m_progress)
                     m_progress(inserted);
             }
             // Clean-up of the current recipient, whichever it is.
-            if (!m_klient.isEmpty() && blank(m_klient.text(kName)) &&
-                blank(m_klient.text(kIndex)) && blank(m_klient.text(kAdres))) {
-                const Key key(m_klient.text(kName), m_klient.text(kAdres));
-                m_klient.remove();
-                if (--shown[key] <= 0)
-                    shown.remove(key);
-                if (insertedNow)
-                    --result.added;
+            if (m_klient.isEmpty())
+                continue;
+            const QString currentName = m_klient.value(nameField).toString();
+            if (blank(currentName) && blank(m_klient.value(indexField).toString())) {
+                const QString currentAdres = m_klient.value(adresField).toString();
+                if (blank(currentAdres)) {
+                    const Key key(currentName, currentAdres);
+                    m_klient.remove();
+                    if (--shown[key] <= 0)
+                        shown.remove(key);
+                    if (insertedNow)
+                        --result.added;
+                }
             }
         }
     } catch (const DataError& e) {

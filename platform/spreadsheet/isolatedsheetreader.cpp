@@ -31,6 +31,20 @@ constexpr qsizetype kMaxAnswerBytes = 256LL * 1024 * 1024;
 
 const QString kFailed = QStringLiteral("книга повреждена и не может быть прочитана");
 
+// The reader unpacks a workbook into some megabytes of fresh memory; in pages of 4 KB each
+// first touch costs a fault, which on a virtual machine is much of its time. glibc's
+// allocator asks for large pages when told so through its tunables, read at start-up.
+QProcessEnvironment readerEnvironment()
+{
+    static const QString kLargePages = QStringLiteral("glibc.malloc.hugetlb=1");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+    if (!tunables.contains(QLatin1String("glibc.malloc.hugetlb")))
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                           tunables.isEmpty() ? kLargePages : tunables + u':' + kLargePages);
+    return environment;
+}
+
 void stop(QProcess& process)
 {
     process.kill();
@@ -73,6 +87,7 @@ bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits
                           QString::number(limits.maxCellChars), QString::number(limits.maxRows),
                           QString::number(limits.maxFileBytes),
                           QString::number(limits.maxUnpackedBytes)});
+    process.setProcessEnvironment(readerEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(QIODevice::ReadOnly);

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/orcussheetfactory.h"
 
+#include "platform/spreadsheet/inlinestringcells.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/sheetreaderror.h"
 
@@ -40,7 +41,9 @@ QString textOf(std::string_view s, int chars)
 class OrcusSheetFactory::Strings : public ss::iface::import_shared_strings
 {
 public:
-    explicit Strings(const ReadLimits& limits) : m_limits(limits) {}
+    Strings(const ReadLimits& limits, const InlineStringCells* inlineCells)
+        : m_limits(limits), m_inlineCells(inlineCells)
+    {}
 
     size_t append(std::string_view s) override
     {
@@ -68,16 +71,27 @@ public:
         return index;
     }
 
+    // Each text is converted once: cells that repeat it (a group name, say) share it.
     QString text(size_t index) const
     {
-        if (index >= m_items.size())
-            return {};
-        return textOf(m_items[index], m_limits.maxCellChars);
+        if (index < m_items.size()) {
+            if (index >= m_converted.size())
+                m_converted.resize(m_items.size());
+            QString& text = m_converted[index];
+            if (text.isNull())
+                text = textOf(m_items[index], m_limits.maxCellChars);
+            return text;
+        }
+        if (const std::string* text = m_inlineCells ? m_inlineCells->text(index) : nullptr)
+            return textOf(*text, m_limits.maxCellChars);
+        return {};
     }
 
 private:
     const ReadLimits& m_limits;
+    const InlineStringCells* m_inlineCells;
     std::vector<std::string> m_items;
+    mutable std::vector<QString> m_converted;
     std::string m_segments;
 };
 
@@ -254,8 +268,10 @@ public:
 
 // ---- factory ------------------------------------------------------------------------------
 
-OrcusSheetFactory::OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits)
-    : m_strings(std::make_unique<Strings>(limits)), m_references(std::make_unique<References>()),
+OrcusSheetFactory::OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits,
+                                     const InlineStringCells* inlineCells)
+    : m_strings(std::make_unique<Strings>(limits, inlineCells)),
+      m_references(std::make_unique<References>()),
       m_first(std::make_unique<Sheet>(sheet, m_strings.get(), limits)),
       m_ignored(std::make_unique<Sheet>(nullptr, m_strings.get(), limits))
 {}

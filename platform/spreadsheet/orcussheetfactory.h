@@ -8,14 +8,17 @@
 #include <string>
 #include <vector>
 
+class InlineStringCells;
 class SheetData;
 
 // Receives what liborcus parses and keeps only the first sheet's cells, within the limits;
-// every other sheet, style and formula is let go as it arrives.
+// every other sheet, style and formula is let go as it arrives. Shared-string numbers that
+// `inlineCells` handed out read as its texts.
 class OrcusSheetFactory : public orcus::spreadsheet::iface::import_factory
 {
 public:
-    OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits);
+    OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits,
+                      const InlineStringCells* inlineCells = nullptr);
     ~OrcusSheetFactory() override;
 
     orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override;

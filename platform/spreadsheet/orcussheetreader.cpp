@@ -1,6 +1,8 @@
 #include "platform/spreadsheet/orcussheetreader.h"
 
+#include "platform/spreadsheet/inlinestringcells.h"
 #include "platform/spreadsheet/orcussheetfactory.h"
+#include "platform/spreadsheet/relationshiptargets.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/sheetreaderror.h"
 #include "platform/spreadsheet/zippackage.h"
@@ -26,11 +28,23 @@ bool OrcusSheetReader::read(const QByteArray& bytes, Format format, const ReadLi
                                         : QStringLiteral("это не таблица OpenDocument (.ods)");
         return false;
     }
+    // Parts of an .xlsx that liborcus would silently read as empty are put in a form it
+    // reads on the way.
+    InlineStringCells inlineCells(limits.maxCellChars);
+    ZipPackage::EntryFilter filter;
+    if (format == Format::Xlsx) {
+        filter = [&inlineCells](const QString& name, QByteArray* contents) {
+            if (RelationshipTargets::isRelationshipPart(name))
+                RelationshipTargets::makeRelative(name, *contents, contents);
+            else if (name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+                inlineCells.rewrite(*contents, contents);
+        };
+    }
     QByteArray repacked;
-    if (!ZipPackage::repack(bytes, limits, &repacked, error))
+    if (!ZipPackage::repack(bytes, limits, &repacked, error, filter))
         return false;
     try {
-        OrcusSheetFactory factory(sheet, limits);
+        OrcusSheetFactory factory(sheet, limits, &inlineCells);
         std::unique_ptr<orcus::iface::import_filter> filter;
         if (format == Format::Xlsx)
             filter = std::make_unique<orcus::orcus_xlsx>(&factory);

@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/sheetdata.h"
 
 #include <algorithm>
+#include <iterator>
 
 const SheetCell& SheetData::cell(int row, int column) const
 {
@@ -34,11 +35,19 @@ bool SheetData::setCell(int row, int column, SheetCell cell, int maxRows)
     noteUsedRow(row);
     if (column > m_columns)
         return true;
-    auto it = m_rows.find(row);
-    if (it == m_rows.end()) {
+    // Cells arrive row by row, mostly: the last row, or a new one after it, is found at once.
+    auto it = m_rows.end();
+    if (!m_rows.empty()) {
+        const auto last = std::prev(it);
+        if (last->first == row)
+            it = last;
+        else if (last->first > row)
+            it = m_rows.lower_bound(row);
+    }
+    if (it == m_rows.end() || it->first != row) {
         if (int(m_rows.size()) >= maxRows)
             return false;
-        it = m_rows.emplace(row, std::vector<SheetCell>(size_t(m_columns))).first;
+        it = m_rows.emplace_hint(it, row, std::vector<SheetCell>(size_t(m_columns)));
     }
     it->second[column - 1] = std::move(cell);
     return true;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -33,6 +34,11 @@ void limit(int resource, rlim_t value)
 
 void limitResources()
 {
+    // The package and its parts are unpacked into large buffers, one after the other: the
+    // memory one leaves is kept for the next instead of being handed back and faulted in
+    // again page by page. The address-space limit below still bounds it all.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     limit(RLIMIT_CORE, 0);
     limit(RLIMIT_CPU, 60);    // seconds
     limit(RLIMIT_FSIZE, 0);   // writes no file

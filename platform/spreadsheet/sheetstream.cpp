@@ -2,6 +2,7 @@
 
 #include "platform/spreadsheet/sheetdata.h"
 
+#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cmath>
@@ -19,7 +20,11 @@ constexpr int kMaxReasonChars = 2000;
 class Writer
 {
 public:
-    Writer() { m_bytes = kMagic; }
+    explicit Writer(qsizetype reserve = 0)
+    {
+        m_bytes.reserve(kMagic.size() + reserve);
+        m_bytes = kMagic;
+    }
     void u8(quint8 v) { m_bytes.append(char(v)); }
     void u32(quint32 v)
     {
@@ -35,16 +40,21 @@ public:
         qToLittleEndian(bits, b);
         m_bytes.append(b, 8);
     }
+    // Encoded straight into the answer, its length written in front once it is known.
     void text(const QString& s)
     {
-        const QByteArray utf8 = s.toUtf8();
-        u32(quint32(utf8.size()));
-        m_bytes.append(utf8);
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + 4 + m_utf8.requiredSpace(s.size()));
+        char* const begin = m_bytes.data() + at + 4;
+        const char* const end = m_utf8.appendToBuffer(begin, s);
+        qToLittleEndian(quint32(end - begin), m_bytes.data() + at);
+        m_bytes.truncate(end - m_bytes.constData());
     }
     QByteArray bytes() const { return m_bytes; }
 
 private:
     QByteArray m_bytes;
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
 // Reads from the buffer; any read past its end sets the failure flag and yields zeros.
@@ -113,7 +123,11 @@ private:
 
 QByteArray SheetStream::encode(const SheetData& sheet)
 {
-    Writer w;
+    // Room for the whole answer at once, at the most bytes a text can take in UTF-8.
+    qsizetype size = 9;
+    sheet.forEachCell(
+        [&size](int, int, const SheetCell& cell) { size += 25 + 3 * cell.text.size(); });
+    Writer w(size);
     w.u8(kRead);
     w.u32(quint32(sheet.lastRow()));
     w.u32(quint32(sheet.storedCells()));

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -62,7 +64,7 @@ bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind
 }
 
 bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
-                        QString* error)
+                        QString* error, const EntryFilter& filter)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -71,7 +73,13 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         *error = QStringLiteral("архив книги повреждён или обрезан");
         return false;
     }
+    // Room for what the headers claim (and the new headers), within the limit: the package
+    // is not copied over and over as it grows. A header that lies only costs some growing.
+    quint64 claimed = 64 * 1024;
+    for (const QuaZipFileInfo64& entry : zip.getFileInfoList64())
+        claimed += entry.uncompressedSize + 2 * quint64(entry.name.size()) + 512;
     repacked->clear();
+    repacked->reserve(qsizetype(std::min<quint64>(claimed, quint64(limits.maxUnpackedBytes))));
     QBuffer outBuffer(repacked);
     QuaZip out(&outBuffer);
     if (!out.open(QuaZip::mdCreate)) {
@@ -79,7 +87,7 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         return false;
     }
     qint64 unpacked = 0;
-    QByteArray chunk;
+    QByteArray contents;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
         const QString name = zip.getCurrentFileName();
         QuaZipFile in(&zip);
@@ -87,28 +95,45 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
             *error = QStringLiteral("архив книги повреждён или обрезан");
             return false;
         }
-        QuaZipFile entry(&out);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */)) {
-            *error = QStringLiteral("книга не может быть прочитана");
-            return false;
-        }
+        // Unpacked straight into a buffer of the claimed size, grown if the claim was short;
+        // what counts against the limit is what comes out.
+        const qint64 left = limits.maxUnpackedBytes - unpacked;
+        qsizetype have = 0;
+        contents.resize(qsizetype(std::clamp<qint64>(in.usize(), 0, left)) + 1);
         while (true) {
-            chunk = in.read(256 * 1024);
-            if (chunk.isEmpty())
+            if (have == contents.size())
+                contents.resize(std::min<qint64>(2 * have, left + 1));
+            const qint64 n = in.read(contents.data() + have, contents.size() - have);
+            if (n <= 0)
                 break;
-            unpacked += chunk.size();
-            if (unpacked > limits.maxUnpackedBytes) {
+            have += qsizetype(n);
+            if (unpacked + have > limits.maxUnpackedBytes) {
                 *error = QStringLiteral("распакованная книга заняла бы больше %1 МБ")
                              .arg(limits.maxUnpackedBytes / (1024 * 1024));
                 return false;
             }
-            entry.write(chunk);
         }
+        unpacked += have;
+        contents.truncate(have);
+        const qint64 claimedSize = in.usize();
         in.close();
-        entry.close();
-        // A damaged entry (bad checksum, cut data) shows here.
-        if (in.getZipError() != UNZ_OK || entry.getZipError() != ZIP_OK) {
+        // A damaged entry (bad checksum, cut data) shows here. The checksum is tested only
+        // when the entry unpacks to the size its header claims: any other size is damage too.
+        if (in.getZipError() != UNZ_OK || have != claimedSize) {
             *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
+        if (filter)
+            filter(name, &contents);
+        QuaZipFile entry(&out);
+        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */) ||
+            entry.write(contents) != contents.size()) {
+            *error = QStringLiteral("книга не может быть прочитана");
+            return false;
+        }
+        entry.close();
+        if (entry.getZipError() != ZIP_OK) {
+            *error = QStringLiteral("книга не может быть прочитана");
             return false;
         }
     }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // A first look at a zip package before a parser unpacks it: which kind of workbook it is,
 // and whether its entries stay within the limits once unpacked (a zip bomb does not).
 class ZipPackage
@@ -23,7 +25,9 @@ public:
                         QString* error);
     // Unpacks every entry, counting what really comes out rather than what the headers
     // claim, and packs them again, uncompressed, into a package whose headers agree with
-    // its contents: a parser given it cannot be sent off by a forged size.
+    // its contents: a parser given it cannot be sent off by a forged size. `filter`, if
+    // given, sees each entry's name and contents on the way and may change the contents.
+    using EntryFilter = std::function<void(const QString& name, QByteArray* contents)>;
     static bool repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
-                       QString* error);
+                       QString* error, const EntryFilter& filter = {});
 };

@@ -92,6 +92,40 @@ QByteArray sheetXml(const QByteArray& rows)
            rows + "</sheetData></worksheet>";
 }
 
+// The least package a spreadsheet program opens: a workbook of one sheet, stored at
+// `sheetPath` and named by `target` in the workbook's relationships; no shared strings, no
+// styles.
+QByteArray bareXlsx(const QByteArray& sheet, const QString& sheetPath = "xl/worksheets/sheet1.xml",
+                    const QByteArray& target = "worksheets/sheet1.xml")
+{
+    const QByteArray rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return zipOf({{"[Content_Types].xml",
+                   "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/"
+                   "vnd.openxmlformats-package.relationships+xml\"/><Override PartName=\"/xl/"
+                   "workbook.xml\" ContentType=\"application/"
+                   "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/><Override "
+                   "PartName=\"/" +
+                       sheetPath.toUtf8() +
+                       "\" ContentType=\"application/"
+                       "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/></Types>"},
+                  {"_rels/.rels",
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                       rels + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+                  {"xl/workbook.xml",
+                   "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                   "xmlns:r=\"" +
+                       rels +
+                       "\"><sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
+                       "</workbook>"},
+                  {"xl/_rels/workbook.xml.rels",
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                   "relationships\"><Relationship Id=\"rId1\" Type=\"" +
+                       rels + "/worksheet\" Target=\"" + target + "\"/></Relationships>"},
+                  {sheetPath, sheet}});
+}
+
 } // namespace
 
 class TestSpreadsheet : public QObject
@@ -107,6 +141,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::newRow("xlsx") << fixture("recipients.xlsx");
+        // Texts kept in the sheet (inline strings) and parts named by absolute paths.
+        QTest::newRow("xlsx by openpyxl") << fixture("recipients-openpyxl.xlsx");
+        QTest::newRow("xlsx by XlsxWriter") << fixture("recipients-xlsxwriter.xlsx");
+        QTest::newRow("xlsx by XlsxWriter, inline strings")
+            << fixture("recipients-xlsxwriter-inline.xlsx");
         QTest::newRow("xls") << fixture("recipients.xls");
         QTest::newRow("ods") << fixture("recipients.ods");
         QTest::newRow("csv utf-8") << fixture("recipients-utf8.csv");
@@ -154,6 +193,25 @@ private Q_SLOTS:
             << "picture.xlsx" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
             << "не является таблицей";
         QTest::newRow("truncated zip") << "cut.xlsx" << xlsx.left(xlsx.size() / 2) << "повреждён";
+        // The sheet's headers claim more than it unpacks to: its checksum is then never
+        // tested, so damage inside it would pass unseen.
+        QByteArray longClaim = xlsx;
+        const QByteArray sheet = "xl/worksheets/sheet1.xml";
+        for (const auto& [signature, sizeAt, nameLengthAt] :
+             {std::tuple{QByteArray("PK\x03\x04"), 22, 26}, {QByteArray("PK\x01\x02"), 24, 28}}) {
+            const int nameAt = nameLengthAt + (signature.endsWith("\x02") ? 18 : 4);
+            for (qsizetype at = longClaim.indexOf(signature); at >= 0;
+                 at = longClaim.indexOf(signature, at + 4)) {
+                char* header = longClaim.data() + at;
+                if (qFromLittleEndian<quint16>(header + nameLengthAt) == sheet.size() &&
+                    longClaim.mid(at + nameAt, sheet.size()) == sheet)
+                    qToLittleEndian(qFromLittleEndian<quint32>(header + sizeAt) + 100,
+                                    header + sizeAt);
+            }
+        }
+        QVERIFY(longClaim != xlsx);
+        QTest::newRow("entry shorter than its headers claim")
+            << "long.xlsx" << longClaim << "повреждён";
         QTest::newRow("invalid xml")
             << "broken.xlsx"
             << xlsxWithPart(fixture("recipients.xlsx"), "xl/worksheets/sheet1.xml",
@@ -246,6 +304,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("iconv underflow") << "freexl-1.0.6-iconv-stack-underflow.xls";
         QTest::newRow("bare BIFF stream") << "freexl-1.0.6-raw-biff-segv.xls";
+        // liborcus 0.17 asserts on a cut character reference in a worksheet's text.
+        QTest::newRow("character reference") << "orcus-0.17-char-ref-assert.xlsx";
     }
     void crashingLibrary_costsAMessage()
     {
@@ -430,21 +490,27 @@ private Q_SLOTS:
         QTemporaryDir dir;
         SheetData sheet;
         QString error;
-        // A cell of a million characters, plain and in rich-text runs.
+        // A cell of a million characters, plain and in rich-text runs, shared and inline.
         const QByteArray million(1000000, 'x');
-        writeFile(dir.filePath("cell.xlsx"),
-                  withPart(xlsxWithPart(fixture("recipients.xlsx"), "xl/sharedStrings.xml",
-                                        "<sst xmlns=\"http://schemas.openxmlformats.org/"
-                                        "spreadsheetml/2006/main\"><si><t>" +
-                                            million + "</t></si><si><r><t>" + million +
-                                            "</t></r><r><t>" + million + "</t></r></si></sst>"),
-                           "xl/worksheets/sheet1.xml",
-                           sheetXml("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c>"
-                                    "<c r=\"C3\" t=\"s\"><v>1</v></c></row>")));
+        writeFile(
+            dir.filePath("cell.xlsx"),
+            withPart(xlsxWithPart(fixture("recipients.xlsx"), "xl/sharedStrings.xml",
+                                  "<sst xmlns=\"http://schemas.openxmlformats.org/"
+                                  "spreadsheetml/2006/main\"><si><t>" +
+                                      million + "</t></si><si><r><t>" + million + "</t></r><r><t>" +
+                                      million + "</t></r></si></sst>"),
+                     "xl/worksheets/sheet1.xml",
+                     sheetXml("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c>"
+                              "<c r=\"C3\" t=\"s\"><v>1</v></c><c r=\"D3\" "
+                              "t=\"inlineStr\"><is><t>" +
+                              million + "</t></is></c><c r=\"E3\" t=\"inlineStr\"><is><r><t>" +
+                              million + "</t></r><r><t>" + million + "</t></r></is></c></row>")));
         QVERIFY2(SpreadsheetReader::read(dir.filePath("cell.xlsx"), &sheet, &error),
                  qPrintable(error));
         QCOMPARE(sheet.text(3, 1), QString(ReadLimits().maxCellChars, u'x'));
         QCOMPARE(sheet.text(3, 3), QString(ReadLimits().maxCellChars, u'x'));
+        QCOMPARE(sheet.text(3, 4), QString(ReadLimits().maxCellChars, u'x'));
+        QCOMPARE(sheet.text(3, 5), QString(ReadLimits().maxCellChars, u'x'));
 
         // A sheet of a million rows.
         QByteArray rows;
@@ -458,6 +524,90 @@ private Q_SLOTS:
         QVERIFY(!SpreadsheetReader::read(dir.filePath("rows.xlsx"), &sheet, &error));
         QVERIFY2(error.contains(u"rows.xlsx") && error.contains(u"строк"), qPrintable(error));
         QCOMPARE(sheet.lastRow(), 0);
+    }
+
+    // Cells that keep their text in the sheet itself (t="inlineStr") in the forms writers
+    // use, next to shared-string cells; these once read back as empty cells without an error.
+    void xlsxInlineStrings_readAsText_data()
+    {
+        QTest::addColumn<QByteArray>("workbook");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        const auto inRecipients = [](const QByteArray& rows) {
+            return xlsxWithPart(fixture("recipients.xlsx"), "xl/worksheets/sheet1.xml",
+                                sheetXml(rows));
+        };
+        const auto bare = [](const QByteArray& rows) { return bareXlsx(sheetXml(rows)); };
+        QTest::newRow("plain")
+            << bare("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Иванов</t></is></c></row>")
+            << 3 << 1 << "Иванов";
+        QTest::newRow("rich-text runs")
+            << bare("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><r><t>Ива</t></r><r><rPr><b/>"
+                    "</rPr><t>нов</t></r></is></c></row>")
+            << 3 << 1 << "Иванов";
+        QTest::newRow("spaces kept")
+            << bare("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t xml:space=\"preserve\">  "
+                    "Иванов </t></is></c></row>")
+            << 3 << 1 << "  Иванов ";
+        QTest::newRow("style before the type")
+            << bare("<row r=\"3\"><c r=\"C3\" s=\"1\" t=\"inlineStr\"><is><t>г. Тверь</t></is>"
+                    "</c></row>")
+            << 3 << 3 << "г. Тверь";
+        QTest::newRow("character references")
+            << bare("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>&#1048;&amp;&lt;&quot;</t>"
+                    "</is></c></row>")
+            << 3 << 1 << "И&<\"";
+        QTest::newRow("phonetic reading left out")
+            << bare("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>東京</t><rPh sb=\"0\" "
+                    "eb=\"2\"><t>トウキョウ</t></rPh></is></c></row>")
+            << 3 << 1 << "東京";
+        QTest::newRow("no addresses")
+            << bare("<row><c t=\"inlineStr\"><is><t>a</t></is></c><c><v>5</v></c><c "
+                    "t=\"inlineStr\"><is><t>c</t></is></c></row>")
+            << 1 << 3 << "c";
+        QTest::newRow("empty inline cells before one with text")
+            << bare("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"/><c r=\"B3\" "
+                    "t=\"inlineStr\"><is><t></t></is></c><c r=\"C3\" "
+                    "t=\"inlineStr\"><is><t>x</t></is></c></row>")
+            << 3 << 3 << "x";
+        QTest::newRow("prefixed names")
+            << bareXlsx("<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                        "2006/main\"><x:sheetData><x:row r=\"3\"><x:c r=\"A3\" "
+                        "t=\"inlineStr\"><x:is><x:t>Иванов</x:t></x:is></x:c></x:row>"
+                        "</x:sheetData></x:worksheet>")
+            << 3 << 1 << "Иванов";
+        QTest::newRow("next to shared strings")
+            << inRecipients("<row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c><c r=\"B3\" "
+                            "t=\"inlineStr\"><is><t>Иванов</t></is></c></row>")
+            << 3 << 2 << "Иванов";
+        QTest::newRow("shared string next to inline ones")
+            << inRecipients("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>x</t></is></c><c "
+                            "r=\"B3\" t=\"s\"><v>1</v></c></row>")
+            << 3 << 2 << "Получатель";
+        const QByteArray sheet =
+            sheetXml("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>Иванов</t></is></c></row>");
+        QTest::newRow("sheet named by an absolute path")
+            << bareXlsx(sheet, "xl/worksheets/sheet1.xml", "/xl/worksheets/sheet1.xml") << 3 << 1
+            << "Иванов";
+        QTest::newRow("sheet outside the workbook's folder")
+            << bareXlsx(sheet, "data/sheet.xml", "/data/sheet.xml") << 3 << 1 << "Иванов";
+    }
+    void xlsxInlineStrings_readAsText()
+    {
+        QFETCH(QByteArray, workbook);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("book.xlsx"), workbook);
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(dir.filePath("book.xlsx"), &sheet, &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.text(row, column), text);
+        QVERIFY(!sheet.cell(row, column).number);
+        QCOMPARE(sheet.lastRow(), row);
     }
 
     void csvDelimiterAndEncoding_data()
