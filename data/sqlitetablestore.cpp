@@ -268,6 +268,7 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
         q.bindValue(i, values.at(i));
     exec(q, QStringLiteral("не удалось добавить запись"));
     noteOwnWrite();
+    noteBatchValues(columns, values, false);
     return q.lastInsertId().toLongLong();
 }
 
@@ -308,6 +309,7 @@ void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QV
     q.bindValue(i, rowId);
     exec(q, QStringLiteral("не удалось сохранить запись"));
     noteOwnWrite();
+    noteBatchValues(columns, values, true);
 }
 
 void SqliteTableStore::remove(qint64 rowId)
@@ -316,6 +318,7 @@ void SqliteTableStore::remove(qint64 rowId)
     q.bindValue(0, rowId);
     exec(q, QStringLiteral("не удалось удалить запись"));
     noteOwnWrite();
+    m_batchMax.clear(); // the largest value may have gone
 }
 
 void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
@@ -371,6 +374,11 @@ qint64 SqliteTableStore::maxOf(const QString& column)
     // The column is a name of the table's own declared columns, never outside text.
     if (!m_columns.contains(column, Qt::CaseInsensitive))
         fail(QStringLiteral("поле не найдено"), column);
+    if (m_inBatch) {
+        for (const BatchMax& known : m_batchMax)
+            if (known.column.compare(column, Qt::CaseInsensitive) == 0)
+                return known.value;
+    }
     QSqlQuery& q = prepared(QStringLiteral("SELECT MAX(%1) AS MAXInt FROM %2 %3")
                                 .arg(quoted(column), quoted(m_table), quoted(m_table + u'_')));
     exec(q, QStringLiteral("ошибка запроса ключа"));
@@ -378,6 +386,8 @@ qint64 SqliteTableStore::maxOf(const QString& column)
     if (q.next())
         result = q.value(0).toLongLong(); // NULL for an empty table reads as 0
     q.finish();
+    if (m_inBatch)
+        m_batchMax.push_back({column, result});
     return result;
 }
 
@@ -390,6 +400,7 @@ void SqliteTableStore::beginBatch()
     // IMMEDIATE takes the write lock now, so a busy file fails here rather than mid-walk.
     exec(prepared(QStringLiteral("BEGIN IMMEDIATE")), QStringLiteral("не удалось начать запись"));
     m_inBatch = true;
+    m_batchMax.clear();
     // A bulk walk touches every index of the table: hold all their pages, so that the
     // batch neither re-reads them nor spills half-written pages to the log. The cache
     // only grows as pages are used, and is given back when the batch ends.
@@ -437,8 +448,36 @@ void SqliteTableStore::noteOwnWrite()
         m_stamp = fileStamp();
 }
 
+void SqliteTableStore::noteBatchValues(const QStringList& columns, const QVariantList& values,
+                                       bool updated)
+{
+    if (m_batchMax.empty())
+        return;
+    for (auto known = m_batchMax.begin(); known != m_batchMax.end();) {
+        qsizetype at = 0;
+        while (at < columns.size() && columns.at(at).compare(known->column, Qt::CaseInsensitive))
+            ++at;
+        bool keep = at >= values.size();
+        if (!keep) {
+            const QVariant& value = values.at(at);
+            const QMetaType type = value.metaType();
+            const bool whole = type.id() == QMetaType::Int || type.id() == QMetaType::LongLong ||
+                               type.id() == QMetaType::UInt || type.id() == QMetaType::Short;
+            if (value.isNull()) {
+                keep = !updated; // MAX skips a new NULL; an overwritten maximum is unknown
+            } else if (whole && !updated) {
+                known->value = std::max(known->value, value.toLongLong());
+                keep = true;
+            }
+        }
+        // Anything else (an overwritten value, text, a fraction) is asked of the file again.
+        known = keep ? known + 1 : m_batchMax.erase(known);
+    }
+}
+
 void SqliteTableStore::releaseBatchCache()
 {
+    m_batchMax.clear();
     // The walk's pages go back, so a large table does not keep its whole file in memory.
     QSqlQuery pragma(database());
     pragma.exec(QStringLiteral("PRAGMA cache_size=-2000"));

@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <map>
 #include <memory>
+#include <vector>
 
 // A table kept in its own SQLite file. Each store has a connection of its own; every
 // write is a committed transaction (the file is in WAL mode, so a commit survives a killed
@@ -53,6 +54,16 @@ private:
     void noteOwnWrite();
     void releaseBatchCache();
     void readSchema();
+    void noteBatchValues(const QStringList& columns, const QVariantList& values, bool updated);
+
+    // Within a batch no other writer can store, so a column's largest value is read once and
+    // then followed through the batch's own writes instead of being asked for on every row.
+    struct BatchMax
+    {
+        QString column;
+        qint64 value;
+    };
+    std::vector<BatchMax> m_batchMax;
 
     QString m_folder, m_fileName, m_table, m_path;
     QString m_connection;

@@ -101,6 +101,36 @@ private Q_SLOTS:
         QCOMPARE(committedRows(m_book->install.databaseFolder()), 0);
     }
 
+    // Keys inside a batch follow the batch's own writes: a larger key stored directly, the
+    // key changed, the top row deleted.
+    void keysInsideABatch_followTheRowsWritten()
+    {
+        Cursor& k = *m_dm->Klient();
+        addKlient(k, QStringLiteral("А"));
+        addKlient(k, QStringLiteral("Б"));
+        WriteBatch batch(k);
+        addKlient(k, QStringLiteral("В"));
+        QCOMPARE(k.value(QStringLiteral("Kod")).toInt(), 3);
+
+        TableStore& store = *k.store();
+        const QStringList kod{QStringLiteral("Kod")};
+        store.insert({QStringLiteral("Kod"), QStringLiteral("Name")},
+                     {QVariant(qint64(40)), QStringLiteral("Вручную")});
+        QCOMPARE(store.maxOf(QStringLiteral("kod")), 40);
+        store.update(40, kod, {QVariant(qint64(100))}); // the key is the row's own number
+        QCOMPARE(store.maxOf(QStringLiteral("Kod")), 100);
+        store.update(100, kod, {QVariant(qint64(7))});
+        QCOMPARE(store.maxOf(QStringLiteral("Kod")), 7);
+        store.remove(7);
+        QCOMPARE(store.maxOf(QStringLiteral("Kod")), 3);
+
+        k.refresh();
+        addKlient(k, QStringLiteral("Г"));
+        QCOMPARE(k.value(QStringLiteral("Kod")).toInt(), 4);
+        batch.commit();
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 4);
+    }
+
     void closedCursor_refusesABatch()
     {
         Cursor& k = *m_dm->Klient();
