@@ -133,8 +133,10 @@ void SqliteTableStore::open()
         QSqlQuery pragma(database());
         // A commit in WAL mode with NORMAL sync is durable against a killed process.
         pragma.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-        // Walks that store every row touch every page: keep the table's pages at hand.
-        pragma.exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        // A single write needs few pages; the reading at start goes through every page
+        // once and must not leave a copy of the table in memory. Bulk walks take a larger
+        // cache for their length (beginBatch).
+        pragma.exec(QStringLiteral("PRAGMA cache_size=-2000"));
         readSchema();
         pragma.exec(QStringLiteral("PRAGMA wal_autocheckpoint=8192"));
         pragma.exec(QStringLiteral("PRAGMA journal_size_limit=33554432"));
