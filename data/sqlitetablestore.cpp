@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -484,6 +485,9 @@ void SqliteTableStore::releaseBatchCache()
     QSqlQuery pragma(database());
     pragma.exec(QStringLiteral("PRAGMA cache_size=-2000"));
     pragma.exec(QStringLiteral("PRAGMA shrink_memory"));
+    // The pages were freed among the rows' memory, where the heap does not give them back
+    // to the system by itself.
+    malloc_trim(0);
 }
 
 qint64 SqliteTableStore::dataVersion()
