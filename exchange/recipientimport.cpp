@@ -7,7 +7,6 @@
 #include "recipients/controlssuspension.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <cmath>
@@ -39,10 +38,6 @@ QString asStored(int width, const QString& text)
         --cut;
     return text.left(cut);
 }
-
-// The walk commits what it has stored at most this often, so that a killed process keeps
-// all but the last moments' rows without paying for a commit every few rows.
-constexpr int kCheckpointMs = 1000;
 
 bool blank(const QString& text)
 {
@@ -81,8 +76,6 @@ RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QStri
     // Bound controls hear of the walk once, at its end, not of every value set on the way.
     ControlsSuspension quiet(m_klient, ControlsSuspension::AtEnd::KeepCursor);
     WriteBatch batch(m_klient);
-    QElapsedTimer sinceCheckpoint;
-    sinceCheckpoint.start();
     int row = kFirstRow;
     try {
         for (; row <= lastRow; ++row) {
@@ -113,10 +106,6 @@ RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QStri
                 ++inserted;
                 ++result.added;
                 insertedNow = true;
-                if (sinceCheckpoint.elapsed() >= kCheckpointMs) {
-                    batch.checkpoint();
-                    sinceCheckpoint.restart();
-                }
                 if (m_progress)
                     m_progress(inserted);
             }

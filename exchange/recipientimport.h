@@ -13,8 +13,9 @@ struct SheetCell;
 // equal those of a recipient the list shows (exact, case-sensitive) is skipped; a row with
 // neither is not inserted into a non-empty list; after a row that is not a duplicate, a
 // current recipient left with blank name, index and address is deleted. Works on the
-// cursor as the list presents it (its filter, if on, included) and writes in one batch.
-// A failing store throws DataError naming the file and the row; rows stored before it stay.
+// cursor as the list presents it (its filter, if on, included) and writes in one batch: a
+// process killed during the walk leaves none of its rows. A failing store throws DataError
+// naming the file and the row; rows stored before it stay.
 class RecipientImport
 {
 public:

@@ -229,6 +229,33 @@ private Q_SLOTS:
         QCOMPARE(recipients(m_install->baseFolder()), (QStringList{"А||1||", "Б||2||"}));
     }
 
+    // A program killed inside the import leaves none of its rows; one killed right after it
+    // has them all. The list held one recipient before.
+    void killedDuringOrAfterImport_allOrNone_data()
+    {
+        QTest::addColumn<int>("stopAfter");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("killed in the middle") << 25 << 1;
+        QTest::newRow("killed after the import") << 0 << 41;
+    }
+    void killedDuringOrAfterImport_allOrNone()
+    {
+        QFETCH(int, stopAfter);
+        QFETCH(int, expected);
+        add(*m_dm, {"Иванов", "", "Москва"});
+        m_dm.reset();
+        QProcess child;
+        child.start(QStringLiteral(IMPORTWALK_CHILD),
+                    {m_install->baseFolder(), QString::number(stopAfter)});
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(30000));
+        QCOMPARE(child.readAllStandardOutput().trimmed(),
+                 QByteArray(stopAfter ? "midway" : "done"));
+        child.kill(); // SIGKILL: no chance to commit or roll back
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(recipients(m_install->baseFolder()).size(), expected);
+    }
+
     void progress_countsInserts()
     {
         add(*m_dm, {"Иванов", "", "Москва"});
@@ -236,7 +263,12 @@ private Q_SLOTS:
         RecipientImport import(*m_dm->Klient());
         import.setProgress([&](int inserted) { seen << inserted;
     });
-    import.run(sheet({{"А", "", "1"}, {"Иванов", "", "Москва"}, { "Б", "", "2" }}), "f");
+    import.run(sheet({{"А", "", "1"},
+                      {"Иванов", "", "Москва"},
+                      { "Б",
+                        "",
+                        "2" }}),
+               QStringLiteral("f"));
     QCOMPARE(seen, (QList<int>{1, 2}));
 }
 

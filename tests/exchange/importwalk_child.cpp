@@ -1,0 +1,46 @@
+// Imports a sheet of 40 recipients. With a count N it stops after the N-th stored row,
+// inside the walk; with 0 it finishes the walk. Either way it says so and waits to be killed.
+#include "data/cursor.h"
+#include "data/tdm.h"
+#include "exchange/recipientimport.h"
+#include "tests/exchange/importfixture.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void sayAndWait(const char* word)
+{
+    std::puts(word);
+    std::fflush(stdout);
+    // Held until the test kills this process.
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    TDM dm;
+    dm.DataModuleCreate(QString::fromLocal8Bit(argv[1]));
+    const int stopAfter = std::atoi(argv[2]);
+    QList<QStringList> rows;
+    for (int i = 0; i < 40; ++i)
+        rows.append({QStringLiteral("Новый %1").arg(i), QStringLiteral("101000"),
+                     QStringLiteral("Москва")});
+    int stored = 0;
+    dm.Klient()->setAfterPost([&](Cursor&) {
+        if (++stored == stopAfter)
+            sayAndWait("midway");
+    });
+    RecipientImport(*dm.Klient()).run(ImportFixture::sheet(rows), QStringLiteral("список.xlsx"));
+    sayAndWait("done");
+}
