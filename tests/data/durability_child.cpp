@@ -2,11 +2,9 @@
 #include "data/cursor.h"
 #include "data/tdm.h"
 
+#include "tests/support/killedchild.h"
+
 #include <QCoreApplication>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -22,9 +20,5 @@ int main(int argc, char** argv)
     k->edit();
     k->setValue(QStringLiteral("MetZakaz"), QStringLiteral("True"));
     k->post();
-    std::puts("posted");
-    std::fflush(stdout);
-    // Held until the test kills this process.
-    for (;;)
-        ::pause();
+    sayAndWaitToBeKilled("posted");
 }

@@ -1,11 +1,9 @@
 // Takes the lock of a data folder, says so, then waits to be killed.
 #include "data/datafolderlock.h"
 
+#include "tests/support/killedchild.h"
+
 #include <QCoreApplication>
-
-#include <cstdio>
-
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -13,9 +11,5 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     DataFolderLock lock(QString::fromLocal8Bit(argv[1]));
-    std::puts(lock.acquire() == DataFolderLock::Result::Acquired ? "locked" : "refused");
-    std::fflush(stdout);
-    // Held until the test kills this process.
-    for (;;)
-        ::pause();
+    sayAndWaitToBeKilled(lock.acquire() == DataFolderLock::Result::Acquired ? "locked" : "refused");
 }

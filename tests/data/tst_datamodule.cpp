@@ -2,6 +2,7 @@
 #include "data/dataerror.h"
 #include "data/datafolderlock.h"
 #include "data/tdm.h"
+#include "tests/support/killedchild.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
@@ -96,13 +97,8 @@ private Q_SLOTS:
     void postedRow_survivesKilledProcess()
     {
         TestInstall install;
-        QProcess child;
-        child.start(QStringLiteral(DURABILITY_CHILD), {install.baseFolder()});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(20000));
-        QCOMPARE(child.readAllStandardOutput().trimmed(), QByteArray("posted"));
-        child.kill(); // SIGKILL: no chance to close anything
-        QVERIFY(child.waitForFinished());
+        QCOMPARE(wordBeforeKill(QStringLiteral(DURABILITY_CHILD), {install.baseFolder()}),
+                 QByteArray("posted"));
 
         TDM dm;
         dm.DataModuleCreate(install.baseFolder());

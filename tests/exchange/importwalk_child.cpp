@@ -5,24 +5,9 @@
 #include "exchange/recipientimport.h"
 #include "tests/exchange/importfixture.h"
 
+#include "tests/support/killedchild.h"
+
 #include <QCoreApplication>
-
-#include <cstdio>
-
-#include <unistd.h>
-
-namespace {
-
-[[noreturn]] void sayAndWait(const char* word)
-{
-    std::puts(word);
-    std::fflush(stdout);
-    // Held until the test kills this process.
-    for (;;)
-        ::pause();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -39,8 +24,8 @@ int main(int argc, char** argv)
     int stored = 0;
     dm.Klient()->setAfterPost([&](Cursor&) {
         if (++stored == stopAfter)
-            sayAndWait("midway");
+            sayAndWaitToBeKilled("midway");
     });
     RecipientImport(*dm.Klient()).run(ImportFixture::sheet(rows), QStringLiteral("список.xlsx"));
-    sayAndWait("done");
+    sayAndWaitToBeKilled("done");
 }

@@ -5,6 +5,7 @@
 #include "exchange/recipientimport.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "tests/exchange/importfixture.h"
+#include "tests/support/killedchild.h"
 #include "tests/support/testinstall.h"
 
 #include <QtTest>
@@ -244,15 +245,9 @@ private Q_SLOTS:
         QFETCH(int, expected);
         add(*m_dm, {"Иванов", "", "Москва"});
         m_dm.reset();
-        QProcess child;
-        child.start(QStringLiteral(IMPORTWALK_CHILD),
-                    {m_install->baseFolder(), QString::number(stopAfter)});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(30000));
-        QCOMPARE(child.readAllStandardOutput().trimmed(),
+        QCOMPARE(wordBeforeKill(QStringLiteral(IMPORTWALK_CHILD),
+                                {m_install->baseFolder(), QString::number(stopAfter)}),
                  QByteArray(stopAfter ? "midway" : "done"));
-        child.kill(); // SIGKILL: no chance to commit or roll back
-        QVERIFY(child.waitForFinished());
         QCOMPARE(recipients(m_install->baseFolder()).size(), expected);
     }
 

@@ -6,24 +6,9 @@
 #include "recipients/headertitles.h"
 #include "recipients/printmarks.h"
 
+#include "tests/support/killedchild.h"
+
 #include <QCoreApplication>
-
-#include <cstdio>
-
-#include <unistd.h>
-
-namespace {
-
-[[noreturn]] void sayAndWait(const char* word)
-{
-    std::puts(word);
-    std::fflush(stdout);
-    // Held until the test kills this process.
-    for (;;)
-        ::pause();
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -36,9 +21,9 @@ int main(int argc, char** argv)
     int stored = 0;
     dm.Klient()->setAfterPost([&](Cursor&) {
         if (++stored == stopAfter)
-            sayAndWait("midway");
+            sayAndWaitToBeKilled("midway");
     });
     HeaderTitles titles;
     PrintMarks::markAllByTitle(titles, *dm.Klient());
-    sayAndWait("done");
+    sayAndWaitToBeKilled("done");
 }

@@ -7,10 +7,10 @@
 #include "data/tdm.h"
 #include "recipients/headertitles.h"
 #include "recipients/printmarks.h"
+#include "tests/support/killedchild.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
-#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -170,15 +170,9 @@ private Q_SLOTS:
             for (int i = 0; i < 50; ++i)
                 addTestRecipient(*dm.Klient(), QStringLiteral("Получатель %1").arg(i));
         }
-        QProcess child;
-        child.start(QStringLiteral(MARKWALK_CHILD),
-                    {m_install->baseFolder(), QString::number(stopAfter)});
-        QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(30000));
-        QCOMPARE(child.readAllStandardOutput().trimmed(),
+        QCOMPARE(wordBeforeKill(QStringLiteral(MARKWALK_CHILD),
+                                {m_install->baseFolder(), QString::number(stopAfter)}),
                  QByteArray(stopAfter ? "midway" : "done"));
-        child.kill(); // SIGKILL: no chance to commit or roll back
-        QVERIFY(child.waitForFinished());
         const QStringList marks = storedMarks(m_install->baseFolder(), false);
         QCOMPARE(marks.size(), 50);
         QCOMPARE(marks.count(expected), 50);
