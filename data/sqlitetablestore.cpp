@@ -127,7 +127,17 @@ void SqliteTableStore::open()
             fail(QStringLiteral("не удалось открыть"), detail);
         }
     }
+    {
+        const QVariant handle = database().driver()->handle();
+        m_handle = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                       ? *static_cast<sqlite3* const*>(handle.constData())
+                       : nullptr;
+    }
     m_open = true;
+    if (!m_handle) {
+        close();
+        fail(QStringLiteral("не удалось открыть"), QStringLiteral("нет соединения с файлом"));
+    }
     m_pathBytes = QFile::encodeName(m_path);
     m_walPathBytes = m_pathBytes + QByteArrayLiteral("-wal");
     try {
@@ -200,6 +210,9 @@ void SqliteTableStore::close()
         commit.exec(QStringLiteral("COMMIT")); // closing keeps what was written
     }
     m_statements.clear();
+    m_inserts.clear();
+    m_updates.clear();
+    m_handle = nullptr;
     {
         QSqlDatabase db = database();
         db.close();
@@ -238,12 +251,7 @@ void SqliteTableStore::loadAll(const RowSink& sink)
                                .toUtf8();
     // Every row of the table is read at start: straight from the library's statement, each
     // value read in place by the sink, rather than through a cached copy of every value.
-    const QVariant handle = database().driver()->handle();
-    sqlite3* db = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                      ? *static_cast<sqlite3* const*>(handle.constData())
-                      : nullptr;
-    if (!db)
-        fail(QStringLiteral("ошибка чтения"), QStringLiteral("нет соединения с файлом"));
+    sqlite3* db = m_handle;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
         fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(db)));
@@ -260,19 +268,37 @@ void SqliteTableStore::loadAll(const RowSink& sink)
 
 qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& values)
 {
-    QStringList names, marks;
-    for (const QString& c : columns) {
-        names.append(quoted(c));
-        marks.append(QStringLiteral("?"));
-    }
-    QSqlQuery& q = prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoted(m_table), names.join(u','), marks.join(u',')));
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    exec(q, QStringLiteral("не удалось добавить запись"));
+    SqliteStatement& statement = writeStatement(Write::Insert, columns);
+    if (!statement.run(values))
+        fail(QStringLiteral("не удалось добавить запись"), statement.error());
     noteOwnWrite();
     noteBatchValues(columns, values, false);
-    return q.lastInsertId().toLongLong();
+    return sqlite3_last_insert_rowid(m_handle);
+}
+
+SqliteStatement& SqliteTableStore::writeStatement(Write kind, const QStringList& columns)
+{
+    if (!m_open)
+        fail(QStringLiteral("таблица закрыта"), {});
+    auto& cache = kind == Write::Insert ? m_inserts : m_updates;
+    auto it = cache.find(columns);
+    if (it == cache.end()) {
+        QStringList names, marks;
+        for (const QString& c : columns) {
+            names.append(kind == Write::Insert ? quoted(c) : quoted(c) + QStringLiteral("=?"));
+            marks.append(QStringLiteral("?"));
+        }
+        const QString sql = kind == Write::Insert
+                                ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(quoted(m_table), names.join(u','), marks.join(u','))
+                                : QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                      .arg(quoted(m_table), names.join(u','));
+        auto statement = std::make_unique<SqliteStatement>(m_handle, sql);
+        if (!statement->isValid())
+            fail(QStringLiteral("ошибка запроса"), statement->error());
+        it = cache.emplace(columns, std::move(statement)).first;
+    }
+    return *it->second;
 }
 
 qint64 SqliteTableStore::insertKeyed(const QStringList& columns, QVariantList& values,
@@ -301,16 +327,11 @@ qint64 SqliteTableStore::insertKeyed(const QStringList& columns, QVariantList& v
 
 void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
 {
-    QStringList sets;
-    for (const QString& c : columns)
-        sets.append(quoted(c) + QStringLiteral("=?"));
-    QSqlQuery& q = prepared(
-        QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?").arg(quoted(m_table), sets.join(u',')));
-    int i = 0;
-    for (; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    q.bindValue(i, rowId);
-    exec(q, QStringLiteral("не удалось сохранить запись"));
+    SqliteStatement& statement = writeStatement(Write::Update, columns);
+    QVariantList bound = values;
+    bound.append(rowId);
+    if (!statement.run(bound))
+        fail(QStringLiteral("не удалось сохранить запись"), statement.error());
     noteOwnWrite();
     noteBatchValues(columns, values, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/fielddef.h"
+#include "data/sqlitestatement.h"
 #include "data/tablestore.h"
 
 #include <QSqlDatabase>
@@ -48,6 +49,12 @@ public:
 
 private:
     QSqlQuery& prepared(const QString& sql);
+    enum class Write
+    {
+        Insert,
+        Update
+    };
+    SqliteStatement& writeStatement(Write kind, const QStringList& columns);
     void exec(QSqlQuery& query, const QString& what);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
     qint64 dataVersion();
@@ -72,6 +79,9 @@ private:
     QStringList m_columns;
     QList<IndexDef> m_indexes;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    // Row writes by their columns, run on the library's own handle.
+    sqlite3* m_handle = nullptr;
+    std::map<QStringList, std::unique_ptr<SqliteStatement>> m_inserts, m_updates;
     qint64 m_dataVersion = -1;
 
     // Size and change time of the write-ahead log (or the file): a cheap first look

@@ -1,0 +1,118 @@
+#include "data/sqlitestatement.h"
+
+#include <QByteArray>
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+SqliteStatement::SqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
+{
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) !=
+        SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+bool SqliteStatement::bind(int parameter, const QVariant& value)
+{
+    int result = SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        result = sqlite3_bind_null(m_statement, parameter);
+        break;
+    case QMetaType::QString: {
+        // The text lives in the caller's list until the statement has run.
+        const auto* text = static_cast<const QString*>(value.constData());
+        result = text->isNull() ? sqlite3_bind_null(m_statement, parameter)
+                                : sqlite3_bind_text16(m_statement, parameter, text->utf16(),
+                                                      int(text->size() * 2), SQLITE_STATIC);
+        break;
+    }
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        result = sqlite3_bind_int64(m_statement, parameter, value.toLongLong());
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        result = sqlite3_bind_int64(m_statement, parameter, qint64(value.toULongLong()));
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        result = sqlite3_bind_double(m_statement, parameter, value.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const auto* bytes = static_cast<const QByteArray*>(value.constData());
+        result = bytes->isNull() ? sqlite3_bind_null(m_statement, parameter)
+                                 : sqlite3_bind_blob(m_statement, parameter, bytes->constData(),
+                                                     int(bytes->size()), SQLITE_STATIC);
+        break;
+    }
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime: {
+        const bool valid = value.typeId() == QMetaType::QDate   ? value.toDate().isValid()
+                           : value.typeId() == QMetaType::QTime ? value.toTime().isValid()
+                                                                : value.toDateTime().isValid();
+        if (!valid) {
+            result = sqlite3_bind_null(m_statement, parameter);
+            break;
+        }
+        const QString text =
+            value.typeId() == QMetaType::QDate   ? value.toDate().toString(Qt::ISODate)
+            : value.typeId() == QMetaType::QTime ? value.toTime().toString(u"hh:mm:ss.zzz")
+                                                 : value.toDateTime().toString(Qt::ISODateWithMs);
+        result = sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        if (value.isNull()) {
+            result = sqlite3_bind_null(m_statement, parameter);
+            break;
+        }
+        const QString text = value.toString();
+        result = sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * 2),
+                                     SQLITE_TRANSIENT);
+    }
+    }
+    if (result != SQLITE_OK)
+        m_error = QString::fromUtf8(sqlite3_errstr(result));
+    return result == SQLITE_OK;
+}
+
+bool SqliteStatement::run(const QVariantList& values)
+{
+    m_error.clear();
+    if (!m_statement) {
+        m_error = QStringLiteral("запрос не подготовлен");
+        return false;
+    }
+    bool ok = true;
+    int parameter = 1;
+    for (const QVariant& value : values) {
+        ok = bind(parameter++, value);
+        if (!ok)
+            break;
+    }
+    if (ok && sqlite3_step(m_statement) != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        ok = false;
+    }
+    // Nothing stays bound to the caller's values, and the statement holds no lock.
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    return ok;
+}
