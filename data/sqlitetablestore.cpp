@@ -481,20 +481,19 @@ void SqliteTableStore::noteBatchValues(const QStringList& columns, const QVarian
         qsizetype at = 0;
         while (at < columns.size() && columns.at(at).compare(known->column, Qt::CaseInsensitive))
             ++at;
-        bool keep = at >= values.size();
-        if (!keep) {
+        // Only a whole number inserted into the column is followed. Anything else is asked
+        // of the file again: an overwritten value, text, a fraction, or a column left out or
+        // NULL, which the table may number itself.
+        bool keep = false;
+        if (!updated && at < values.size()) {
             const QVariant& value = values.at(at);
-            const QMetaType type = value.metaType();
-            const bool whole = type.id() == QMetaType::Int || type.id() == QMetaType::LongLong ||
-                               type.id() == QMetaType::UInt || type.id() == QMetaType::Short;
-            if (value.isNull()) {
-                keep = !updated; // MAX skips a new NULL; an overwritten maximum is unknown
-            } else if (whole && !updated) {
+            const int type = value.typeId();
+            if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt ||
+                type == QMetaType::Short) {
                 known->value = std::max(known->value, value.toLongLong());
                 keep = true;
             }
         }
-        // Anything else (an overwritten value, text, a fraction) is asked of the file again.
         known = keep ? known + 1 : m_batchMax.erase(known);
     }
 }

@@ -102,7 +102,7 @@ private Q_SLOTS:
     }
 
     // Keys inside a batch follow the batch's own writes: a larger key stored directly, the
-    // key changed, the top row deleted.
+    // key changed, the top row deleted, a row numbered by the table itself.
     void keysInsideABatch_followTheRowsWritten()
     {
         Cursor& k = *m_dm->Klient();
@@ -123,12 +123,14 @@ private Q_SLOTS:
         QCOMPARE(store.maxOf(QStringLiteral("Kod")), 7);
         store.remove(7);
         QCOMPARE(store.maxOf(QStringLiteral("Kod")), 3);
+        store.insert({QStringLiteral("Name")}, {QStringLiteral("Без ключа")}); // numbered 4
+        QCOMPARE(store.maxOf(QStringLiteral("Kod")), 4);
 
         k.refresh();
         addKlient(k, QStringLiteral("Г"));
-        QCOMPARE(k.value(QStringLiteral("Kod")).toInt(), 4);
+        QCOMPARE(k.value(QStringLiteral("Kod")).toInt(), 5);
         batch.commit();
-        QCOMPARE(committedRows(m_book->install.databaseFolder()), 4);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 5);
     }
 
     void closedCursor_refusesABatch()
