@@ -11,6 +11,7 @@
 #include "tests/support/testinstall.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -77,30 +78,59 @@ int runChild(int argc, char** argv)
     if (qEnvironmentVariableIsSet("BENCH_START_ONLY"))
         return 0;
 
-    // Keystrokes: typing narrows, deleting widens; each ends with the list repainted.
+    // Keystrokes in each search box: typing narrows, deleting widens; each ends with the list
+    // repainted.
     window->sBitBtn10Click();
-    QLineEdit* box = window->sEditKomu();
-    QList<double> strokes;
-    auto stroke = [&](Qt::Key key, const QString& text) {
-        QElapsedTimer t;
-        t.start();
-        QTest::sendKeyEvent(QTest::Press, box, key, text, Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, box, key, text, Qt::NoModifier);
-        grid->viewport()->repaint();
-        strokes << ms(t);
+    struct Typed
+    {
+        const char* box;
+        QWidget* editor;
+        QString text;
     };
-    for (const QChar ch : QStringLiteral("иванов"))
-        stroke(Qt::Key_unknown, QString(ch));
-    const int narrowed = klient->recordCount();
-    for (int i = 0; i < 6; ++i)
-        stroke(Qt::Key_Backspace, QString());
+    const QList<Typed> typing = {
+        {"name", window->sEditKomu(), QStringLiteral("иванов")},
+        {"index", window->sEditIndex(), QStringLiteral("1010")},
+        {"address", window->sEditAdres(), QStringLiteral("ленина")},
+        {"group", window->sComboBoxGruppa()->lineEdit(), QStringLiteral("клиент")},
+        {"note", window->sEditPrm(), QStringLiteral("договор")}};
+    QList<double> strokes;
+    int narrowed = 0;
+    QByteArray perBox;
+    for (const Typed& typed : typing) {
+        QList<double> boxStrokes;
+        auto stroke = [&](Qt::Key key, const QString& text) {
+            QElapsedTimer t;
+            t.start();
+            QTest::sendKeyEvent(QTest::Press, typed.editor, key, text, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, typed.editor, key, text, Qt::NoModifier);
+            grid->viewport()->repaint();
+            boxStrokes << ms(t);
+        };
+        for (const QChar ch : typed.text)
+            stroke(Qt::Key_unknown, QString(ch));
+        if (typed.editor == window->sEditKomu())
+            narrowed = klient->recordCount();
+        for (qsizetype i = 0; i < typed.text.size(); ++i)
+            stroke(Qt::Key_Backspace, QString());
+        double boxSum = 0;
+        for (double s : boxStrokes)
+            boxSum += s;
+        perBox +=
+            QByteArray(perBox.isEmpty() ? "" : ", ") + typed.box + ' ' +
+            QByteArray::number(boxSum / boxStrokes.size(), 'f', 1) + '/' +
+            QByteArray::number(*std::max_element(boxStrokes.begin(), boxStrokes.end()), 'f', 1);
+        strokes += boxStrokes;
+    }
     double sum = 0;
     for (double s : strokes)
         sum += s;
     std::printf("  keystroke to repainted list:    %8.1f ms mean, %.1f ms worst over %lld "
-                "strokes (target <= 16 mean, 25 worst); \"иванов\" leaves %d rows\n",
+                "strokes in the five boxes (target <= 16 mean, 25 worst); \"иванов\" leaves %d "
+                "rows\n",
                 sum / strokes.size(), *std::max_element(strokes.begin(), strokes.end()),
                 qint64(strokes.size()), narrowed);
+    std::printf("    mean/worst by box, ms: %s\n", perBox.constData());
+    QLineEdit* box = window->sEditKomu();
     // Where a keystroke's time goes, with "иван" in the box.
     box->setText(QStringLiteral("иван"));
     QElapsedTimer part;
