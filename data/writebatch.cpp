@@ -31,13 +31,6 @@ WriteBatch::~WriteBatch()
     }
 }
 
-void WriteBatch::checkpoint()
-{
-    commit();
-    m_store->beginBatch();
-    m_open = true;
-}
-
 void WriteBatch::commit()
 {
     if (!m_open)

@@ -5,14 +5,13 @@ class TableStore;
 
 // Groups the writes of a bulk walk over one cursor into one transaction of its store, so
 // the walk pays for one commit instead of one per row. Each step is seen through the cursor
-// at once. commit() ends the batch and throws DataError when the commit fails;
-// checkpoint() commits what is written so far and goes on batching.
+// at once. commit() ends the batch and throws DataError when the commit fails.
 //
 // Leaving the scope without commit() (an error stopped the walk) depends on the walk:
 // KeepWritten commits the rows stored before the error; AllOrNothing rolls the whole walk
 // back, drops the cursor's pending edit and re-reads its rows, so that screen and file agree.
-// Either way a process killed mid-walk leaves the file as it was before the batch (or the
-// last checkpoint). After a failed commit the cursor re-reads the file.
+// Either way a process killed mid-walk leaves the file as it was before the batch. After a
+// failed commit the cursor re-reads the file.
 class WriteBatch
 {
 public:
@@ -27,7 +26,6 @@ public:
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
 
-    void checkpoint();
     void commit();
 
 private:

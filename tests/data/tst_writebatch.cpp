@@ -61,10 +61,8 @@ private Q_SLOTS:
         QVERIFY(k.locate(QStringLiteral("Name"), QStringLiteral("А")));
         QCOMPARE(k.value(QStringLiteral("Kod")).toInt(), 2);
         QCOMPARE(committedRows(m_book->install.databaseFolder()), 0);
-        batch.checkpoint();
-        QCOMPARE(committedRows(m_book->install.databaseFolder()), 2);
         addKlient(k, QStringLiteral("В"));
-        QCOMPARE(committedRows(m_book->install.databaseFolder()), 2);
+        QCOMPARE(committedRows(m_book->install.databaseFolder()), 0);
         batch.commit();
         QCOMPARE(committedRows(m_book->install.databaseFolder()), 3);
         // After the batch every post commits by itself again.
