@@ -117,8 +117,12 @@ std::string RelationshipTargets::relative(std::string_view absolute, std::string
         absolute.remove_prefix(1);
     // Step up out of the folders the target does not share, then down into its own.
     std::string up;
-    while (!fromFolder.empty() && absolute.substr(0, fromFolder.size()) != fromFolder) {
-        const size_t slash = fromFolder.find_last_of('/', fromFolder.size() - 2);
+    while (!fromFolder.empty() && !absolute.starts_with(fromFolder)) {
+        // The folder above, found before the folder's own last character, so that every
+        // step is shorter: a crafted name like "/" or "a//" must not step in place.
+        const size_t slash = fromFolder.size() < 2
+                                 ? std::string_view::npos
+                                 : fromFolder.find_last_of('/', fromFolder.size() - 2);
         fromFolder =
             slash == std::string_view::npos ? std::string_view() : fromFolder.substr(0, slash + 1);
         up.append("../");

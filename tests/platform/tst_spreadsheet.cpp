@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/csvsheetreader.h"
 #include "platform/spreadsheet/isolatedsheetreader.h"
+#include "platform/spreadsheet/relationshiptargets.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/sheetstream.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
@@ -608,6 +609,52 @@ private Q_SLOTS:
         QCOMPARE(sheet.text(row, column), text);
         QVERIFY(!sheet.cell(row, column).number);
         QCOMPARE(sheet.lastRow(), row);
+    }
+
+    // Absolute relationship targets are made relative to the folder of the part they start
+    // from. Crafted folder names must not keep the rewriting going: a part named
+    // "/xl_relè/work_rels/x.rels" once stepped in place until memory ran out (found by
+    // fuzzing; the whole workbook is in fuzz/findings).
+    void relationshipTargets_madeRelative_data()
+    {
+        QTest::addColumn<QByteArray>("absolute");
+        QTest::addColumn<QByteArray>("fromFolder");
+        QTest::addColumn<QByteArray>("relative");
+        QTest::newRow("same folder") << QByteArray("/xl/worksheets/sheet1.xml") << QByteArray("xl/")
+                                     << QByteArray("worksheets/sheet1.xml");
+        QTest::newRow("other folder") << QByteArray("/data/sheet.xml") << QByteArray("xl/")
+                                      << QByteArray("../data/sheet.xml");
+        QTest::newRow("package root")
+            << QByteArray("/xl/workbook.xml") << QByteArray() << QByteArray("xl/workbook.xml");
+        QTest::newRow("two levels down")
+            << QByteArray("/xl/a.xml") << QByteArray("xl/charts/") << QByteArray("../a.xml");
+        QTest::newRow("a slash alone")
+            << QByteArray("/xl/a.xml") << QByteArray("/") << QByteArray("../xl/a.xml");
+        QTest::newRow("two slashes")
+            << QByteArray("/xl/a.xml") << QByteArray("//") << QByteArray("../../xl/a.xml");
+        QTest::newRow("found by fuzzing")
+            << QByteArray("/xl/a.xml") << QByteArray("/xl_rel\xc3\xa8/work")
+            << QByteArray("../../../xl/a.xml");
+    }
+    void relationshipTargets_madeRelative()
+    {
+        QFETCH(QByteArray, absolute);
+        QFETCH(QByteArray, fromFolder);
+        QFETCH(QByteArray, relative);
+        QCOMPARE(QByteArray::fromStdString(RelationshipTargets::relative(absolute.toStdString(),
+                                                                         fromFolder.toStdString())),
+                 relative);
+    }
+    // The whole workbook of that finding: its broken relationship leads to no sheet.
+    void relationshipFinding_readsAsAnEmptySheet()
+    {
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(
+                     QStringLiteral(FUZZ_FINDINGS "/relationship-folder-slash-oom.xlsx"), &sheet,
+                     &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 0);
     }
 
     void csvDelimiterAndEncoding_data()
