@@ -21,6 +21,13 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(m_statement);
 }
 
+int SqliteStatement::bindText(int parameter, bool present, const QString& text)
+{
+    return present ? sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * 2),
+                                         SQLITE_TRANSIENT)
+                   : sqlite3_bind_null(m_statement, parameter);
+}
+
 bool SqliteStatement::bind(int parameter, const QVariant& value)
 {
     int result = SQLITE_OK;
@@ -60,33 +67,21 @@ bool SqliteStatement::bind(int parameter, const QVariant& value)
                                                      int(bytes->size()), SQLITE_STATIC);
         break;
     }
+    // Dates and times as the driver writes them; an invalid one is NULL.
     case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime: {
-        const bool valid = value.typeId() == QMetaType::QDate   ? value.toDate().isValid()
-                           : value.typeId() == QMetaType::QTime ? value.toTime().isValid()
-                                                                : value.toDateTime().isValid();
-        if (!valid) {
-            result = sqlite3_bind_null(m_statement, parameter);
-            break;
-        }
-        const QString text =
-            value.typeId() == QMetaType::QDate   ? value.toDate().toString(Qt::ISODate)
-            : value.typeId() == QMetaType::QTime ? value.toTime().toString(u"hh:mm:ss.zzz")
-                                                 : value.toDateTime().toString(Qt::ISODateWithMs);
-        result = sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * 2),
-                                     SQLITE_TRANSIENT);
+        result =
+            bindText(parameter, value.toDate().isValid(), value.toDate().toString(Qt::ISODate));
         break;
-    }
-    default: {
-        if (value.isNull()) {
-            result = sqlite3_bind_null(m_statement, parameter);
-            break;
-        }
-        const QString text = value.toString();
-        result = sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * 2),
-                                     SQLITE_TRANSIENT);
-    }
+    case QMetaType::QTime:
+        result =
+            bindText(parameter, value.toTime().isValid(), value.toTime().toString(u"hh:mm:ss.zzz"));
+        break;
+    case QMetaType::QDateTime:
+        result = bindText(parameter, value.toDateTime().isValid(),
+                          value.toDateTime().toString(Qt::ISODateWithMs));
+        break;
+    default:
+        result = bindText(parameter, !value.isNull(), value.toString());
     }
     if (result != SQLITE_OK)
         m_error = QString::fromUtf8(sqlite3_errstr(result));

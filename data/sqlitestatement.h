@@ -27,6 +27,8 @@ public:
 
 private:
     bool bind(int parameter, const QVariant& value);
+    // A text made for the call, or NULL when there is none to store.
+    int bindText(int parameter, bool present, const QString& text);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;

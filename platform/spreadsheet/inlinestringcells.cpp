@@ -1,32 +1,13 @@
 #include "platform/spreadsheet/inlinestringcells.h"
 
+#include "platform/spreadsheet/xmlattribute.h"
+
 #include <orcus/sax_parser.hpp>
 
 #include <exception>
 #include <string_view>
 
 namespace {
-
-void appendAttribute(std::string& tag, std::string_view name, const std::string& value)
-{
-    tag.append(1, ' ').append(name).append("=\"");
-    for (const char c : value) {
-        switch (c) {
-        case '&':
-            tag.append("&amp;");
-            break;
-        case '<':
-            tag.append("&lt;");
-            break;
-        case '"':
-            tag.append("&quot;");
-            break;
-        default:
-            tag.push_back(c);
-        }
-    }
-    tag.push_back('"');
-}
 
 // Copies the part as it is, except each inline-string cell, which is written anew with its
 // address, its style and the number of its text. Fed by the same XML parser liborcus reads
@@ -122,9 +103,9 @@ private:
         const std::string name = m_prefix.empty() ? std::string("c") : m_prefix + ":c";
         std::string tag = '<' + name;
         if (!m_cellAddress.empty())
-            appendAttribute(tag, "r", m_cellAddress);
+            appendXmlAttribute(tag, {}, "r", m_cellAddress);
         if (!m_cellStyle.empty())
-            appendAttribute(tag, "s", m_cellStyle);
+            appendXmlAttribute(tag, {}, "s", m_cellStyle);
         if (m_text.empty()) {
             tag.append("/>"); // an empty cell, as it would read
         } else {

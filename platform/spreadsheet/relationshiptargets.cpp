@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/relationshiptargets.h"
 
+#include "platform/spreadsheet/xmlattribute.h"
+
 #include <orcus/sax_parser.hpp>
 
 #include <exception>
@@ -8,25 +10,6 @@
 #include <vector>
 
 namespace {
-
-void appendEscaped(std::string& out, std::string_view value)
-{
-    for (const char c : value) {
-        switch (c) {
-        case '&':
-            out.append("&amp;");
-            break;
-        case '<':
-            out.append("&lt;");
-            break;
-        case '"':
-            out.append("&quot;");
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-}
 
 // Copies the part as it is, except the start tag of each relationship with an absolute
 // internal target, which is written anew with the target made relative.
@@ -72,14 +55,8 @@ public:
         if (!element.ns.empty())
             tag.append(element.ns).append(1, ':');
         tag.append(element.name);
-        for (const Attribute& attribute : attributes) {
-            tag.append(1, ' ');
-            if (!attribute.ns.empty())
-                tag.append(attribute.ns).append(1, ':');
-            tag.append(attribute.name).append("=\"");
-            appendEscaped(tag, attribute.value);
-            tag.push_back('"');
-        }
+        for (const Attribute& attribute : attributes)
+            appendXmlAttribute(tag, attribute.ns, attribute.name, attribute.value);
         const bool empty = element.end_pos >= 2 && m_part.at(element.end_pos - 2) == '/';
         tag.append(empty ? "/>" : ">");
         m_out->append(m_part.constData() + m_copied, element.begin_pos - m_copied);
