@@ -9,6 +9,9 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 test: WERROR := ON
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Paths relative to the checkout, so that a second clone or work tree hits the same cache.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: deps configure build install run test bench sanitize clean
 
