@@ -4,8 +4,39 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QToolButton>
+
+namespace {
+
+// The application's own style, but masking passwords with "*" rather than the platform's dot.
+class StarMaskStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return u'*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* starMaskStyle()
+{
+    // One for the whole run, owned by the application, shared by every password box.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new StarMaskStyle;
+        style->setParent(QCoreApplication::instance());
+    }
+    return style;
+}
+
+} // namespace
 
 namespace DialogLook {
 
@@ -63,6 +94,12 @@ QToolButton* pictureButton(QWidget* parent, const QString& objectName, const QSt
     button->setAccessibleName(hint);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+void maskPassword(QLineEdit* box)
+{
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyle(starMaskStyle());
 }
 
 } // namespace DialogLook

@@ -5,6 +5,7 @@
 
 class QDialog;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QWidget;
 
@@ -22,6 +23,8 @@ void fillBackground(QWidget* widget, const QColor& colour);
 void centreOnScreen(QWidget* window);
 
 QLabel* label(QWidget* parent, const QString& text, int x, int y);
+// A password box: shown masked, one "*" per character.
+void maskPassword(QLineEdit* box);
 // A 40 x 40 picture button with a hint; icon is a name under the shared icon resources.
 QToolButton* pictureButton(QWidget* parent, const QString& objectName, const QString& icon,
                            const QString& hint, int x, int y);

@@ -2,6 +2,7 @@
 
 #include "data/cursor.h"
 #include "data/dataerror.h"
+#include "data/datafolderpermissions.h"
 #include "data/datasource.h"
 #include "data/recordrules.h"
 #include "data/schema.h"
@@ -65,6 +66,9 @@ void TDM::DataModuleCreate(const QString& baseFolder)
 {
     m_databaseFolder = QDir(baseFolder.trimmed()).filePath(QStringLiteral("db"));
     m_openFailure.reset();
+    // Before any table is opened, so that the journals SQLite makes beside them inherit the
+    // tightened mode. A mode that cannot be set is no reason not to start.
+    DataFolderPermissions::tighten(m_databaseFolder);
     struct Step
     {
         Cursor* cursor;

@@ -28,17 +28,17 @@ bool FileFetcher::GetInetFile(const QUrl& fileURL, const QString& FileName)
     m_body.clear();
     m_error.clear();
     m_fileName = FileName;
-    const QString scheme = fileURL.scheme().toLower();
-    if (!fileURL.isValid() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
-        // Reported after the caller has connected, like any other failure.
-        QMetaObject::invokeMethod(
-            this,
-            [this, fileURL] {
-                Q_EMIT finished(false, QStringLiteral("Неверный адрес архива: %1")
-                                           .arg(fileURL.toString(QUrl::RemoveUserInfo)));
-            },
-            Qt::QueuedConnection);
+    if (!fileURL.isValid()) {
+        failLater(QStringLiteral("Неверный адрес архива: %1")
+                      .arg(fileURL.toString(QUrl::RemoveUserInfo)));
+        return true;
+    }
+    // The archive may replace the settings row (mail login, editor password): it is taken
+    // only from a server that proves who it is.
+    if (fileURL.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        failLater(QStringLiteral("Не удалось получить %1: архив берётся только по защищённому "
+                                 "адресу (https://)")
+                      .arg(fileURL.toString(QUrl::RemoveUserInfo)));
         return true;
     }
     QNetworkRequest request(fileURL);
@@ -91,6 +91,13 @@ void FileFetcher::onFinished()
             QStringLiteral("Не удалось записать %1: %2").arg(m_fileName, file.errorString()));
     m_body.clear();
     Q_EMIT finished(true, QString());
+}
+
+void FileFetcher::failLater(const QString& error)
+{
+    // Reported after the caller has connected, like any other failure.
+    QMetaObject::invokeMethod(
+        this, [this, error] { Q_EMIT finished(false, error); }, Qt::QueuedConnection);
 }
 
 void FileFetcher::fail(const QString& error)

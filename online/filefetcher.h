@@ -8,7 +8,7 @@
 
 class QNetworkAccessManager;
 
-// Fetches one file over HTTPS (or HTTP) without blocking the window: the whole response is
+// Fetches one file over HTTPS only, without blocking the window: the whole response is
 // held in memory, refused beyond a size limit, and only a complete successful response is
 // written to the file (replacing it at once). A failure leaves an older file in place.
 class FileFetcher : public QObject
@@ -37,6 +37,7 @@ private:
     void onReadyRead();
     void onFinished();
     void fail(const QString& error);
+    void failLater(const QString& error);
 
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_reply;

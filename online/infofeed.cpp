@@ -1,6 +1,7 @@
 #include "online/infofeed.h"
 
 #include "data/cursor.h"
+#include "data/datafolderpermissions.h"
 #include "online/connectioncheck.h"
 #include "online/feedarchive.h"
 #include "online/feedinstaller.h"
@@ -115,6 +116,8 @@ void InfoFeed::finishTick(const QString& error)
     if (!*m_window.metftp)
         m_window.Timer2->start();
     m_running = false;
+    // The archive and the files it brought are the user's alone, like the rest of the folder.
+    DataFolderPermissions::tighten(QDir(m_window.baseFolder).filePath(QStringLiteral("db")));
     reopenTables();
     if (!error.isEmpty())
         Prompter::instance().error(m_window.window, error);

@@ -1,5 +1,6 @@
 #include "online/passwordbinding.h"
 
+#include "controls/dialoglook.h"
 #include "data/cursor.h"
 #include "online/editorpassword.h"
 #include "platform/guardedcommand.h"
@@ -18,7 +19,7 @@ constexpr int kStandInLength = 8;
 PasswordBinding::PasswordBinding(Cursor* cursor, const QString& field, QLineEdit* box)
     : QObject(box), m_cursor(cursor), m_field(field), m_box(box)
 {
-    box->setEchoMode(QLineEdit::Password);
+    DialogLook::maskPassword(box);
     connect(box, &QLineEdit::textEdited, this, &PasswordBinding::edited);
     auto reload = [this] {
         m_edited = false;

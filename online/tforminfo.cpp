@@ -113,8 +113,8 @@ QWidget* TFormInfo::buildAboutTab()
     DialogLook::label(ftp, QStringLiteral("Логин"), 8, 47);
     boundLine(ftp, "Ftplogin", "sDBEditFtpLogin", 255, QRect(80, 44, 180, 21));
     DialogLook::label(ftp, QStringLiteral("Пароль"), 8, 74);
-    boundLine(ftp, "Ftppassword", "sDBEditFtpPassword", 255, QRect(80, 71, 180, 21))
-        ->setEchoMode(QLineEdit::Password);
+    DialogLook::maskPassword(
+        boundLine(ftp, "Ftppassword", "sDBEditFtpPassword", 255, QRect(80, 71, 180, 21)));
 
     auto* close =
         DialogLook::pictureButton(page, QStringLiteral("sBitBtn1"), QStringLiteral("close.svg"),
@@ -144,7 +144,7 @@ QWidget* TFormInfo::buildMailTab()
     QLineEdit* server = boundLine(group, "ServerSMTP", "sDBEditServer", 50, serverBox);
     QLineEdit* login = boundLine(group, "LoginSMTP", "sDBEditLogin", 20, loginBox);
     QLineEdit* pass = boundLine(group, "PassSMTP", "sDBEditPass", 20, passBox);
-    pass->setEchoMode(QLineEdit::Password);
+    DialogLook::maskPassword(pass);
     QLineEdit* port = boundLine(group, "PortSMTP", "sDBEditPort", 5, portBox);
     port->setValidator(new QIntValidator(0, 65535, port));
     labelBefore(group, QStringLiteral("Почта"), mailBox);

@@ -2,6 +2,7 @@
 
 #include "controls/dialoglook.h"
 #include "data/cursor.h"
+#include "data/dataerror.h"
 #include "online/editorpassword.h"
 #include "platform/guardedcommand.h"
 
@@ -19,7 +20,7 @@ TFormKol::TFormKol(Cursor* id, QWidget* parent) : QDialog(parent), m_id(id)
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("sEdit1"));
     m_edit->setGeometry(16, 36, 156, 21);
-    m_edit->setEchoMode(QLineEdit::Password);
+    DialogLook::maskPassword(m_edit);
     m_edit->installEventFilter(this);
 
     auto* ok = new QPushButton(QStringLiteral("Да"), this);
@@ -55,11 +56,30 @@ void TFormKol::sButtonOkClick()
 {
     runGuarded(this, [this] {
         const QString stored = m_id->text(QStringLiteral("id"));
-        if (EditorPassword::matches(stored, m_edit->text().trimmed())) {
+        const QString typed = m_edit->text().trimmed();
+        if (EditorPassword::matches(stored, typed)) {
+            upgradeToHash(stored, typed);
             m_tag = 1;
             accept();
         }
     });
+}
+
+void TFormKol::upgradeToHash(const QString& stored, const QString& typed)
+{
+    // A password kept in the clear (an older row, or one delivered by the feed) is replaced by
+    // its salted hash once it is known to be right; the row must hold nothing else pending.
+    if (stored.isEmpty() || EditorPassword::isHash(stored) ||
+        m_id->state() != Cursor::State::Browse)
+        return;
+    try {
+        m_id->edit();
+        m_id->setValue(QStringLiteral("id"), EditorPassword::hash(typed));
+        m_id->post();
+    } catch (const DataError&) {
+        // The editor still opens; the next right password tries again.
+        m_id->cancel();
+    }
 }
 
 void TFormKol::sButton2Click()

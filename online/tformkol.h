@@ -27,6 +27,7 @@ protected:
 
 private:
     void FormShow();
+    void upgradeToHash(const QString& stored, const QString& typed);
     bool sEdit1KeyDown(int key, Qt::KeyboardModifiers modifiers);
 
     Cursor* m_id;

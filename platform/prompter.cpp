@@ -18,19 +18,38 @@ void Prompter::setInstance(Prompter* prompter)
     g_prompter = prompter;
 }
 
+std::unique_ptr<QMessageBox> MessageBoxPrompter::makeBox(Box kind, QWidget* parent,
+                                                         const QString& text)
+{
+    switch (kind) {
+    case Box::Plain:
+        // A plain message, as the program's notices have always been: no icon, only OK.
+        return std::make_unique<QMessageBox>(QMessageBox::NoIcon, QApplication::applicationName(),
+                                             text, QMessageBox::Ok, parent);
+    case Box::Question: {
+        auto box = std::make_unique<QMessageBox>(QMessageBox::Question, QStringLiteral("Внимание"),
+                                                 text, QMessageBox::Yes | QMessageBox::No, parent);
+        box->setDefaultButton(QMessageBox::No);
+        return box;
+    }
+    case Box::Error:
+        break;
+    }
+    return std::make_unique<QMessageBox>(QMessageBox::Critical, QApplication::applicationName(),
+                                         text, QMessageBox::Ok, parent);
+}
+
 void MessageBoxPrompter::information(QWidget* parent, const QString& text)
 {
-    QMessageBox::information(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    makeBox(Box::Plain, parent, text)->exec();
 }
 
 bool MessageBoxPrompter::confirm(QWidget* parent, const QString& text)
 {
-    return QMessageBox::question(parent, QStringLiteral("Внимание"), text,
-                                 QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return makeBox(Box::Question, parent, text)->exec() == QMessageBox::Yes;
 }
 
 void MessageBoxPrompter::error(QWidget* parent, const QString& text)
 {
-    QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    makeBox(Box::Error, parent, text)->exec();
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 // Every message box of the program goes through the Prompter, so that tests can answer
@@ -26,7 +29,17 @@ public:
 class MessageBoxPrompter : public Prompter
 {
 public:
+    enum class Box
+    {
+        Plain,
+        Question,
+        Error
+    };
+
     void information(QWidget* parent, const QString& text) override;
     bool confirm(QWidget* parent, const QString& text) override;
     void error(QWidget* parent, const QString& text) override;
+
+    // The box each call shows, built but not yet shown.
+    static std::unique_ptr<QMessageBox> makeBox(Box kind, QWidget* parent, const QString& text);
 };

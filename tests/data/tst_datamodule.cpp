@@ -11,6 +11,16 @@
 #include <QProcess>
 #include <QtTest>
 
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
 class TestDataModule : public QObject
 {
     Q_OBJECT
@@ -92,6 +102,49 @@ private Q_SLOTS:
         TDM dm;
         dm.DataModuleCreate(install.baseFolder() + QStringLiteral("  "));
         QVERIFY(dm.info()->isOpen());
+    }
+
+    // The folder holds the mail login and password: whatever mode an older installation left,
+    // the start makes it the user's alone, and changes no content.
+    void start_tightensDataFolderModes()
+    {
+        TestInstall install;
+        const QDir db(install.databaseFolder());
+        const QString id = db.filePath(QStringLiteral("id.DB"));
+        const QString sub = db.filePath(QStringLiteral("old"));
+        QVERIFY(db.mkdir(QStringLiteral("old")));
+        QFile note(QDir(sub).filePath(QStringLiteral("note.txt")));
+        QVERIFY(note.open(QIODevice::WriteOnly) && note.write("x") == 1);
+        note.close();
+        QTemporaryDir outside;
+        const QString foreign = QDir(outside.path()).filePath(QStringLiteral("foreign.txt"));
+        QFile(foreign).open(QIODevice::WriteOnly);
+        QVERIFY(QFile::link(foreign, db.filePath(QStringLiteral("link.txt"))));
+        const auto open =
+            QFileDevice::Permissions(0x7755); // rwxr-xr-x for owner, user, group, other
+        const auto readable = QFileDevice::Permissions(0x6644);
+        for (const QString& folder : {db.path(), sub})
+            QVERIFY(QFile::setPermissions(folder, open));
+        for (const QString& file : {id, note.fileName(), foreign})
+            QVERIFY(QFile::setPermissions(file, readable));
+        const QByteArray before = readAll(id);
+
+        TDM dm;
+        dm.DataModuleCreate(install.baseFolder());
+        QVERIFY(dm.id()->isOpen());
+
+        const auto mode = [](const QString& path) {
+            return QFileInfo(path).permissions() & 0x0777;
+        };
+        QCOMPARE(mode(db.path()), QFileDevice::Permissions(0x0700));
+        QCOMPARE(mode(sub), QFileDevice::Permissions(0x0700));
+        for (const QString& name : db.entryList(QDir::Files))
+            if (!QFileInfo(db.filePath(name)).isSymLink())
+                QCOMPARE(mode(db.filePath(name)), QFileDevice::Permissions(0x0600));
+        QCOMPARE(mode(note.fileName()), QFileDevice::Permissions(0x0600));
+        // A link's target outside the folder is not ours to change.
+        QCOMPARE(mode(foreign), QFileDevice::Permissions(0x0644));
+        QCOMPARE(readAll(id), before);
     }
 
     void postedRow_survivesKilledProcess()

@@ -4,6 +4,7 @@
 #include "data/tdm.h"
 #include "online/feedbackmessage.h"
 #include "online/tformout.h"
+#include "platform/prompter.h"
 #include "tests/online/serverprocess.h"
 #include "tests/online/testcertificates.h"
 #include "tests/support/scriptedprompter.h"
@@ -14,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSemaphore>
 #include <QSignalSpy>
@@ -119,6 +121,8 @@ private Q_SLOTS:
     void settingsAreReadForEachSending();
     void secondPressWhileSending_doesNothing();
     void unreadableSettings_keepWindowOpen();
+    void resultBoxes_arePlain_data();
+    void resultBoxes_arePlain();
 
 private:
     TestCertificates m_certificates;
@@ -307,6 +311,23 @@ void FeedbackMailTest::unreadableSettings_keepWindowOpen()
     QVERIFY(f.prompter.texts(ScriptedPrompter::Kind::Information).isEmpty());
     QVERIFY(f.form->isVisible());
     QVERIFY(!f.form->isSending());
+}
+
+void FeedbackMailTest::resultBoxes_arePlain_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("sent") << kSent;
+    QTest::newRow("not sent") << kNotSent;
+}
+
+void FeedbackMailTest::resultBoxes_arePlain()
+{
+    // The results above go out as information; the program shows those as a plain box.
+    QFETCH(QString, text);
+    const auto box = MessageBoxPrompter::makeBox(MessageBoxPrompter::Box::Plain, nullptr, text);
+    QCOMPARE(box->icon(), QMessageBox::NoIcon);
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box->text(), text);
 }
 
 QTEST_MAIN(FeedbackMailTest)

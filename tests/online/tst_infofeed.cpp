@@ -119,6 +119,7 @@ private Q_SLOTS:
     void downloadDay_failure_changesNothing();
     void feedTick_runsOnce();
     void fetch_beyondSizeLimit_writesNothing();
+    void downloadDay_plainHttp_isRefused();
 
 private:
     QString url(const QString& folder) const
@@ -252,6 +253,10 @@ void InfoFeedTest::downloadDay_withConnection_installsArchive()
     QCOMPARE(info->recordCount(), 2);
     info->last();
     QCOMPARE(info->text(QStringLiteral("Info")), QStringLiteral("Сообщение 2"));
+    // What the feed wrote (the archive, the settings row with the mail password) is the
+    // user's alone, like the rest of the folder.
+    for (const char* name : {"info.zip", "id.DB", "info.DB", "info.txt"})
+        QCOMPARE(QFileInfo(f.db(name)).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
     // No staging folder is left behind.
     QCOMPARE(QDir(f.install.databaseFolder())
                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -369,6 +374,28 @@ void InfoFeedTest::fetch_beyondSizeLimit_writesNothing()
     QVERIFY(finished.wait(60000));
     QCOMPARE(finished.last().at(0).toBool(), true);
     QCOMPARE(readAll(target), readAll(m_site.filePath(QStringLiteral("prmfile/info.zip"))));
+}
+
+void InfoFeedTest::downloadDay_plainHttp_isRefused()
+{
+    // The same good archive, served without TLS: nothing of it may be installed.
+    ServerProcess plain;
+    QVERIFY2(plain.start({ServerProcess::script("https_server.py"), m_site.path()}),
+             qPrintable(plain.error()));
+    FeedFixture f(QStringLiteral("http://127.0.0.1:%1/prmfile/info.zip").arg(plain.port()),
+                  QString());
+    const QByteArray idBefore = readAll(f.db("id.DB"));
+
+    QVERIFY(f.tick(7, true));
+    const QStringList errors = f.prompter.texts(ScriptedPrompter::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("Не удалось получить")) &&
+                 errors.first().contains(QStringLiteral("https://")),
+             qPrintable(errors.first()));
+    QVERIFY(!QFile::exists(f.db("info.zip")));
+    QCOMPARE(readAll(f.db("id.DB")), idBefore);
+    QCOMPARE(f.main()->sLabelInfo()->text(), kOldText);
+    QVERIFY(f.main()->Timer2()->isActive());
 }
 
 QTEST_MAIN(InfoFeedTest)

@@ -159,12 +159,21 @@ void InformationEditorTest::secretsAreMasked()
     for (const char* name : {"sDBEdit1", "sDBEditPass", "sDBEditFtpPassword"})
         QCOMPARE(f.child<QLineEdit>(&f.editor, name)->echoMode(), QLineEdit::Password);
     QCOMPARE(f.kol.sEdit1()->echoMode(), QLineEdit::Password);
+    // One "*" per character, whatever the platform's own mask.
+    f.kol.show();
+    EditorFixture::type(f.kol.sEdit1(), QStringLiteral("abc"));
+    QCOMPARE(f.kol.sEdit1()->displayText(), QStringLiteral("***"));
+    f.kol.hide();
+    auto* smtp = f.child<QLineEdit>(&f.editor, "sDBEditPass");
+    smtp->setText(QStringLiteral("пароль"));
+    QCOMPARE(smtp->displayText(), QStringLiteral("******"));
     // The stored hash never appears in the box, not even masked.
     f.setStoredPassword(EditorPassword::hash(QStringLiteral("пароль")));
     f.editor.show();
     const QString shown = f.child<QLineEdit>(&f.editor, "sDBEdit1")->text();
     QVERIFY(!shown.isEmpty());
     QVERIFY(!shown.contains(QStringLiteral("pbkdf2")));
+    QCOMPARE(f.child<QLineEdit>(&f.editor, "sDBEdit1")->displayText(), QString(shown.size(), u'*'));
     QCOMPARE(f.editor.sPageControl1()->currentIndex(), 0);
     QCOMPARE(f.editor.sPageControl1()->tabText(0), QStringLiteral("О программе"));
     QCOMPARE(f.editor.sPageControl1()->tabText(1),
@@ -228,6 +237,19 @@ void InformationEditorTest::password()
     if (tag == 0)
         QCOMPARE(f.kol.sEdit1()->text(), typed);
     QVERIFY(f.prompter.shown().isEmpty());
+
+    // A password kept in the clear is replaced by its hash once it has been typed right;
+    // a wrong try leaves the row as it was.
+    const QString now = f.stored(QStringLiteral("id")).toString();
+    if (!stored.startsWith(QLatin1String("legacy:")))
+        return;
+    if (tag == 1) {
+        QVERIFY2(EditorPassword::isHash(now), qPrintable(now));
+        QVERIFY(EditorPassword::matches(now, typed.trimmed()));
+        QCOMPARE(f.id()->state(), Cursor::State::Browse);
+    } else {
+        QCOMPARE(now, stored.mid(7));
+    }
 }
 
 void InformationEditorTest::shiftEnter_doesNothing()
