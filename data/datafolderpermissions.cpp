@@ -8,23 +8,22 @@ namespace DataFolderPermissions {
 
 namespace {
 
-constexpr QFileDevice::Permissions kFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner | QFileDevice::ReadUser |
-                                             QFileDevice::WriteUser | QFileDevice::ExeUser;
-constexpr QFileDevice::Permissions kFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ReadUser | QFileDevice::WriteUser;
+// Only the owner's bits stay; they are not widened, so a table the user made read-only stays so.
+// (The "User" flags tell what this process may do, for root everything: they are not a mode.)
+constexpr QFileDevice::Permissions kOwnerBits =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kOtherBits = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 bool setMode(const QFileInfo& entry)
 {
-    if (entry.isSymLink())
+    // Links are left alone (their targets may lie outside); pipes and sockets are not ours.
+    if (entry.isSymLink() || (!entry.isDir() && !entry.isFile()))
         return true;
-    if (entry.isDir())
-        return entry.permissions() == kFolder ||
-               QFile::setPermissions(entry.absoluteFilePath(), kFolder);
-    if (entry.isFile())
-        return entry.permissions() == kFile ||
-               QFile::setPermissions(entry.absoluteFilePath(), kFile);
-    return true; // sockets, pipes: not ours to change
+    const QFileDevice::Permissions mode = entry.permissions() & (kOwnerBits | kOtherBits);
+    return !(mode & kOtherBits) ||
+           QFile::setPermissions(entry.absoluteFilePath(), mode & kOwnerBits);
 }
 
 } // namespace

@@ -3,8 +3,9 @@
 #include <QString>
 
 // The data folder holds the office's addresses and the mail login and password: it and
-// everything in it are for the user alone (folders 0700, files 0600). Contents never change;
-// links are left alone, so nothing outside the folder is touched.
+// everything in it are for the user alone (group and others lose every right; the tables,
+// created 0600 in a 0700 folder, end as that). Contents never change; links are left alone,
+// so nothing outside the folder is touched.
 namespace DataFolderPermissions {
 
 // Tightens the folder and everything below it; false if some mode could not be set.

@@ -125,8 +125,9 @@ private Q_SLOTS:
         const auto readable = QFileDevice::Permissions(0x6644);
         for (const QString& folder : {db.path(), sub})
             QVERIFY(QFile::setPermissions(folder, open));
-        for (const QString& file : {id, note.fileName(), foreign})
+        for (const QString& file : {id, foreign})
             QVERIFY(QFile::setPermissions(file, readable));
+        QVERIFY(QFile::setPermissions(note.fileName(), QFileDevice::Permissions(0x4444)));
         const QByteArray before = readAll(id);
 
         TDM dm;
@@ -134,16 +135,17 @@ private Q_SLOTS:
         QVERIFY(dm.id()->isOpen());
 
         const auto mode = [](const QString& path) {
-            return QFileInfo(path).permissions() & 0x0777;
+            return QFileInfo(path).permissions() & 0x7077;
         };
-        QCOMPARE(mode(db.path()), QFileDevice::Permissions(0x0700));
-        QCOMPARE(mode(sub), QFileDevice::Permissions(0x0700));
+        QCOMPARE(mode(db.path()), QFileDevice::Permissions(0x7000));
+        QCOMPARE(mode(sub), QFileDevice::Permissions(0x7000));
         for (const QString& name : db.entryList(QDir::Files))
             if (!QFileInfo(db.filePath(name)).isSymLink())
-                QCOMPARE(mode(db.filePath(name)), QFileDevice::Permissions(0x0600));
-        QCOMPARE(mode(note.fileName()), QFileDevice::Permissions(0x0600));
+                QCOMPARE(mode(db.filePath(name)), QFileDevice::Permissions(0x6000));
+        // Tightened, never widened: a file the user made read-only stays so.
+        QCOMPARE(mode(note.fileName()), QFileDevice::Permissions(0x4000));
         // A link's target outside the folder is not ours to change.
-        QCOMPARE(mode(foreign), QFileDevice::Permissions(0x0644));
+        QCOMPARE(mode(foreign), QFileDevice::Permissions(0x6044));
         QCOMPARE(readAll(id), before);
     }
 

@@ -256,7 +256,7 @@ void InfoFeedTest::downloadDay_withConnection_installsArchive()
     // What the feed wrote (the archive, the settings row with the mail password) is the
     // user's alone, like the rest of the folder.
     for (const char* name : {"info.zip", "id.DB", "info.DB", "info.txt"})
-        QCOMPARE(QFileInfo(f.db(name)).permissions() & 0x0777, QFileDevice::Permissions(0x0600));
+        QCOMPARE(QFileInfo(f.db(name)).permissions() & 0x7077, QFileDevice::Permissions(0x6000));
     // No staging folder is left behind.
     QCOMPARE(QDir(f.install.databaseFolder())
                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
