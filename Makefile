@@ -5,15 +5,15 @@ DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqli
         pkg-config liborcus-dev libfreexl-dev cups zbar-tools
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
-# Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler.
-WERROR ?= OFF
-test: WERROR := ON
+# Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler. The
+# switch is read by the compile launcher, so both builds share one folder and one set of objects.
+test sanitize: export MARVENTO_WERROR := 1
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 # Paths relative to the checkout, so that a second clone or work tree hits the same cache.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build install run test bench sanitize clean
+.PHONY: deps configure build build-tests install run test bench sanitize clean
 
 deps:
 	@missing=""; for p in $(DEPS); do \
@@ -27,7 +27,7 @@ deps:
 	fi
 
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DMARVENTO_WERROR=$(WERROR)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 build: configure
 	cmake --build build -j$(JOBS)
@@ -39,7 +39,11 @@ install: build
 run: install
 	cd dist && ./Start
 
-test: build
+# The program and every test program; `make run` builds only the program.
+build-tests: configure
+	cmake --build build -j$(JOBS) --target all all_tests
+
+test: build-tests
 	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) -LE bench
 
 bench: build
@@ -47,8 +51,8 @@ bench: build
 	cd build && for b in bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done
 
 sanitize: deps
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARVENTO_SANITIZE=ON -DMARVENTO_WERROR=ON
-	cmake --build build-asan -j$(JOBS)
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARVENTO_SANITIZE=ON
+	cmake --build build-asan -j$(JOBS) --target all all_tests
 	cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS)
 
 clean:

@@ -2,12 +2,9 @@
 add_library(marvento_common INTERFACE)
 target_compile_features(marvento_common INTERFACE cxx_std_20)
 target_compile_options(marvento_common INTERFACE -Wall -Wextra)
-# The test command turns this on; a user's build with a newer compiler must not break on a
-# new warning.
-option(MARVENTO_WERROR "Treat compiler warnings as errors" OFF)
-if(MARVENTO_WERROR)
-    target_compile_options(marvento_common INTERFACE -Werror)
-endif()
+# Warnings fail the test build through cmake/compile-checked.sh (MARVENTO_WERROR=1), not
+# through -Werror: a user's build with a newer compiler must not break on a new warning, and
+# the compile lines stay the same for both.
 target_compile_definitions(marvento_common INTERFACE
     QT_NO_KEYWORDS
     QT_USE_QSTRINGBUILDER
