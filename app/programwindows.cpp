@@ -180,7 +180,9 @@ void ProgramWindows::wireTracking(const QString& baseFolder)
     ShpiPrinting* shpi = m_shpiPrinting.get();
     m_envelopes->FormVibor()->setPrintShpiChanged([shpi](bool on) { shpi->setEnabled(on); });
     if (!m_shpiStore) {
-        main->addStartWarning(m_shpiPrinting->startWarning());
+        // Without a db folder the table message at start already says all there is to say.
+        if (QDir(m_dm->databaseFolder()).exists())
+            main->addStartWarning(m_shpiPrinting->startWarning());
         commands->wire(QStringLiteral("NShpiClick"), [problem] { throw DataError(problem); });
         return;
     }
