@@ -31,9 +31,10 @@ public:
         QString indexPost;
     };
 
-    // Adds the table where it is missing (a log file from before it existed), in one
-    // transaction, and only to a file holding the log table and no table that is not ours;
-    // the log's rows are left as they are. Outside any open transaction of the connection.
+    // Adds the table where it is missing (a log file from before it existed), with a trigger
+    // that deletes an item together with its log row, in one transaction, and only to a file
+    // holding the log table and no table that is not ours; the log's rows are left as they
+    // are. Outside any open transaction of the connection.
     static void prepare(const QSqlDatabase& logFile, const QString& fileLabel);
     // The same for a file by path, through a connection of its own.
     static void prepareFile(const QString& path);
