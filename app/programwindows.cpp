@@ -166,21 +166,26 @@ void ProgramWindows::wireTracking(const QString& baseFolder)
     try {
         m_shpiStore = std::make_unique<ShpiStore>(m_dm->databaseFolder());
     } catch (const DataError& e) {
-        // The rest of the program works without identifiers; the window says why.
+        // The rest of the program works without identifiers; the user is told at start, and
+        // a print that asks for them is refused with the reason.
         problem = e.message();
     }
-    if (!m_shpiStore) {
-        commands->wire(QStringLiteral("NShpiClick"), [problem] { throw DataError(problem); });
-        return;
-    }
     const ShpiSettings settings(baseFolder);
-    m_shpiPrinting = std::make_unique<ShpiPrinting>(*m_shpiStore, baseFolder);
+    m_shpiPrinting = m_shpiStore ? std::make_unique<ShpiPrinting>(*m_shpiStore, baseFolder)
+                                 : std::make_unique<ShpiPrinting>(problem, baseFolder);
     EnvelopeShpiBox::addPlaces(*m_shpiPrinting, m_envelopes->output());
     PostFormShpiPlaces::addPlaces(*m_shpiPrinting, *m_reestr, *m_zakaz);
     m_envelopes->printRun().setShpi(m_shpiPrinting.get());
     main->envelopeChoice.printShpi = m_shpiPrinting->enabled();
     ShpiPrinting* shpi = m_shpiPrinting.get();
     m_envelopes->FormVibor()->setPrintShpiChanged([shpi](bool on) { shpi->setEnabled(on); });
+    if (!m_shpiStore) {
+        // Without a db folder the table message at start already says all there is to say.
+        if (QDir(m_dm->databaseFolder()).exists())
+            main->addStartWarning(m_shpiPrinting->startWarning());
+        commands->wire(QStringLiteral("NShpiClick"), [problem] { throw DataError(problem); });
+        return;
+    }
 
     m_formShpi = std::make_unique<TFormShpi>(*m_shpiStore, settings.lowStock(), main);
     TFormShpi* ranges = m_formShpi.get();

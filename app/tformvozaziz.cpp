@@ -430,11 +430,12 @@ void TFormVozaziz::FormShow()
 {
     // A table that could not be opened at start is named once, with the reason, rather
     // than through the error of the first command that needs a closed table.
-    if (m_dm && m_dm->openFailure()) {
+    if (m_dm && m_dm->openFailure())
         Prompter::instance().error(this, m_dm->openFailure()->message());
-        if (!m_dm->Kateg()->isOpen())
-            return;
-    }
+    for (const QString& warning : std::as_const(m_startWarnings))
+        Prompter::instance().error(this, warning);
+    if (m_dm && m_dm->openFailure() && !m_dm->Kateg()->isOpen())
+        return;
     // Step 1: the group list. A closed groups table ends the first-show step here.
     const bool listed = runGuarded(this, [this] {
         QComboBox* box = sComboBoxGruppa();

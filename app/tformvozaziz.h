@@ -5,6 +5,7 @@
 #include "recipients/searchfilter.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 
@@ -73,6 +74,8 @@ public:
     CommandMap* commandMap() const { return m_commands; }
     // The second step of the first showing: the prompt for incomplete sender data.
     void setSenderPrompt(std::function<void()> prompt) { m_senderPrompt = std::move(prompt); }
+    // A problem found while starting that the user must know of; said at the first showing.
+    void addStartWarning(const QString& text) { m_startWarnings.append(text); }
     const MainMenus& menus() const { return *m_menus; }
 
     // Where a top-strip button's menu opens: below the button, in screen coordinates.
@@ -126,6 +129,7 @@ private:
 
     TDM* m_dm = nullptr;
     std::function<void()> m_senderPrompt;
+    QStringList m_startWarnings;
     TFormPoka* m_farewell = nullptr;
     QString m_baseFolder;
     bool m_shown = false;

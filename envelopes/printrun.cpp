@@ -116,6 +116,9 @@ void PrintRun::sBitBtn5Click()
     prompter.information(m_window, loadEnvelopesMessage(m_choice.razmer, klient.recordCount()));
     m_dm.setTag(0); // the search texts no longer narrow the list
 
+    // The log must be able to keep what it records beside its rows before anything is
+    // issued or printed; a data error here stops the run with nothing spent.
+    PrintLog::prepare(*m_dm.PrintDaY());
     const ShpiRunEnd shpiRunEnd(m_shpi);
     if (!assignIdentifiers())
         return;
@@ -129,8 +132,10 @@ void PrintRun::sBitBtn5Click()
     if (outcome != EnvelopeOutput::Outcome::Printed)
         return;
 
-    recordLogItems(
-        PrintLog::append(klient, *m_dm.MyData(), *m_dm.PrintDaY(), m_choice.razmer, m_today()));
+    ShpiPrinting* shpi = m_shpi;
+    PrintLog::append(
+        klient, *m_dm.MyData(), *m_dm.PrintDaY(), m_choice.razmer, m_today(),
+        [shpi](int kodKlient) { return shpi ? shpi->identifierOf(kodKlient) : QString(); });
 
     // The forms are due by the marks of all recipients, not only of those just printed.
     const bool valuable = anyPasses(QStringLiteral("MetOpis='True'"));
@@ -213,7 +218,7 @@ void PrintRun::clearNotificationMarks()
 
 bool PrintRun::assignIdentifiers()
 {
-    if (!m_shpi || !m_choice.printShpi)
+    if (!m_choice.printShpi)
         return true;
     // Registered and valuable items are the ones the post office tracks.
     Cursor& klient = *m_dm.Klient();
@@ -229,6 +234,13 @@ bool PrintRun::assignIdentifiers()
     if (items.isEmpty())
         return true;
     QString error;
+    if (!m_shpi) {
+        Prompter::instance().error(
+            m_window,
+            QStringLiteral("Печать с ШПИ недоступна в этой сборке программы. Снимите "
+                           "отметку «Печатать ШПИ», чтобы печатать без идентификаторов."));
+        return false;
+    }
     if (!m_shpi->assign(items, m_today(), &error)) {
         Prompter::instance().error(m_window, error);
         return false;
@@ -237,23 +249,4 @@ bool PrintRun::assignIdentifiers()
     if (!low.isEmpty())
         Prompter::instance().information(m_window, low);
     return true;
-}
-
-void PrintRun::recordLogItems(const QList<PrintLog::Appended>& appended)
-{
-    if (!m_shpi)
-        return;
-    QList<ShpiStore::LogItem> items;
-    for (const PrintLog::Appended& row : appended) {
-        ShpiStore::LogItem item;
-        item.kodPrintDay = row.kodPrintDay;
-        item.zakaz = row.zakaz;
-        item.opis = row.opis;
-        item.shpi = m_shpi->identifierOf(row.kodKlient);
-        items.append(item);
-    }
-    QString error;
-    // The log itself is stored; only the item kinds beside it are missing.
-    if (!m_shpi->logged(items, &error))
-        Prompter::instance().error(m_window, error);
 }

@@ -32,7 +32,8 @@ public:
 
     void setPostForms(PostFormPrinter* postForms) { m_postForms = postForms; }
     // Postal identifiers: issued before the envelopes print when the user ticked
-    // "Печатать ШПИ", and every log row's item kind is recorded beside the log.
+    // "Печатать ШПИ" (refused, with nothing printed, when they cannot be issued); the log
+    // keeps each one beside its row.
     void setShpi(ShpiPrinting* shpi) { m_shpi = shpi; }
     // The day written to the log (tests fix it).
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
@@ -54,7 +55,6 @@ private:
     void printPostForms(bool registered, bool notification, bool valuable);
     void clearNotificationMarks();
     bool assignIdentifiers();
-    void recordLogItems(const QList<PrintLog::Appended>& appended);
 
     TDM& m_dm;
     TFormVibor& m_dialog;

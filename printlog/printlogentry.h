@@ -3,8 +3,9 @@
 #include <QDate>
 #include <QString>
 
-// One row of the print log as the browser shows it: the logged envelope with its
-// recipient's and sender's present names, and the item kind and identifier recorded with it.
+// One row of the print log as the browser shows it: the logged envelope with the addressee as
+// printed (the recipient's present data for rows logged before that was kept), the sender's
+// present name, and the item kind and identifier recorded with it.
 struct PrintLogEntry
 {
     enum class Kind
@@ -18,9 +19,10 @@ struct PrintLogEntry
     int kodPrintDay = 0;
     QDate date;
     int kodKlient = 0;
-    QString name; // empty when the recipient has been deleted
+    QString name; // empty when not kept and the recipient has been deleted
     QString adres;
     QString indexPost;
+    bool addresseeAsSent = false; // false: logged before it was kept, shown as it is now
     QString razmer;
     QString sender;
     Kind kind = Kind::Unknown;

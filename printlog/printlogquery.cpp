@@ -1,6 +1,7 @@
 #include "printlog/printlogquery.h"
 
 #include "data/dataerror.h"
+#include "data/printlogitems.h"
 #include "data/sqlitetablestore.h"
 #include "tracking/shpistore.h"
 
@@ -23,15 +24,21 @@ public:
         if (log.isEmpty())
             throw DataError(QStringLiteral("Не найден файл журнала PrintDaY.DB в папке %1")
                                 .arg(QDir::toNativeSeparators(dbFolder)));
-        // A folder from before identifiers existed gets their (empty) file.
-        ShpiStore::createTables(dbFolder);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(log);
         if (!db.open())
             fail(QStringLiteral("Не удалось открыть журнал отправлений"), db.lastError());
         attach(SqliteTableStore::findFile(dbFolder, QStringLiteral("Klient.DB")), "kl");
         attach(SqliteTableStore::findFile(dbFolder, QStringLiteral("MyData.DB")), "md");
-        attach(QDir(dbFolder).filePath(ShpiStore::fileName()), "sh");
+        // Links from log rows to identifiers kept by older versions in the identifier file;
+        // read only from a file of ours, and a file that cannot be read leaves them out.
+        const QString shpi = QDir(dbFolder).filePath(ShpiStore::fileName());
+        const ShpiStore::Inspection inspection = ShpiStore::inspect(shpi);
+        if (inspection.state == ShpiStore::Inspection::State::Ours && inspection.legacyLinks) {
+            attach(shpi, "sh");
+            m_legacyLinks = true;
+        }
+        m_items = hasTable(QStringLiteral("main"), PrintLogItems::tableName());
     }
     ~LogConnection()
     {
@@ -45,6 +52,9 @@ public:
     LogConnection& operator=(const LogConnection&) = delete;
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+    // The items kept beside the log rows; a log file from before them has none yet.
+    bool hasItems() const { return m_items; }
+    bool hasLegacyLinks() const { return m_legacyLinks; }
 
     [[noreturn]] static void fail(const QString& what, const QSqlError& error)
     {
@@ -63,22 +73,62 @@ private:
             fail(QStringLiteral("Не удалось открыть таблицу %1").arg(path), query.lastError());
     }
 
+    bool hasTable(const QString& schema, const QString& table) const
+    {
+        QSqlQuery query(database());
+        query.prepare(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'table' AND "
+                                     "name = ? COLLATE NOCASE")
+                          .arg(schema));
+        query.addBindValue(table);
+        if (!query.exec())
+            fail(QStringLiteral("Не удалось прочитать журнал отправлений"), query.lastError());
+        return query.next();
+    }
+
     QString m_name;
+    bool m_items = false;
+    bool m_legacyLinks = false;
 };
 
 QList<PrintLogEntry> select(const QString& dbFolder, const QString& where,
                             const QVariantList& values)
 {
     const LogConnection connection(dbFolder);
+    // Each source stands in as an empty one when its table is not there.
+    const QString items =
+        connection.hasItems()
+            ? QStringLiteral("(SELECT KodPrintDaY, Zakaz, Opis, Shpi, Name, Adres, IndexPost "
+                             "FROM main.%1)")
+                  .arg(PrintLogItems::tableName())
+            : QStringLiteral("(SELECT NULL AS KodPrintDaY, 0 AS Zakaz, 0 AS Opis, NULL AS Shpi, "
+                             "NULL AS Name, NULL AS Adres, NULL AS IndexPost WHERE 0)");
+    const QString links =
+        connection.hasLegacyLinks()
+            ? QStringLiteral("(SELECT KodPrintDaY, Zakaz, Opis, Shpi FROM sh.%1)")
+                  .arg(ShpiStore::legacyLinkTable())
+            : QStringLiteral("(SELECT NULL AS KodPrintDaY, 0 AS Zakaz, 0 AS Opis, NULL AS Shpi "
+                             "WHERE 0)");
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
+    // A row's own items win; only a row without them takes an older link and the
+    // recipient's present data.
     query.prepare(
-        QStringLiteral("SELECT p.Kod, p.Data, p.KodKlient, k.Name, k.Adres, k.IndexPost, p.Razmer, "
-                       "m.Name, s.Zakaz, s.Opis, s.Shpi, s.KodPrintDaY IS NOT NULL "
+        QStringLiteral("SELECT p.Kod, p.Data, p.KodKlient, "
+                       "CASE WHEN i.KodPrintDaY IS NULL THEN k.Name ELSE i.Name END, "
+                       "CASE WHEN i.KodPrintDaY IS NULL THEN k.Adres ELSE i.Adres END, "
+                       "CASE WHEN i.KodPrintDaY IS NULL THEN k.IndexPost ELSE i.IndexPost END, "
+                       "p.Razmer, m.Name, "
+                       "CASE WHEN i.KodPrintDaY IS NULL THEN s.Zakaz ELSE i.Zakaz END, "
+                       "CASE WHEN i.KodPrintDaY IS NULL THEN s.Opis ELSE i.Opis END, "
+                       "CASE WHEN i.KodPrintDaY IS NULL THEN s.Shpi ELSE i.Shpi END, "
+                       "i.KodPrintDaY IS NOT NULL OR s.KodPrintDaY IS NOT NULL, "
+                       "i.KodPrintDaY IS NOT NULL "
                        "FROM PrintDaY p "
                        "LEFT JOIN kl.Klient k ON k.Kod = p.KodKlient "
                        "LEFT JOIN md.MyData m ON m.Kod = p.KodMyData "
-                       "LEFT JOIN sh.PrintDaYShpi s ON s.KodPrintDaY = p.Kod WHERE ") +
+                       "LEFT JOIN %1 i ON i.KodPrintDaY = p.Kod "
+                       "LEFT JOIN %2 s ON s.KodPrintDaY = p.Kod WHERE ")
+            .arg(items, links) +
         where + QStringLiteral(" ORDER BY p.Data, p.Kod"));
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -104,6 +154,7 @@ QList<PrintLogEntry> select(const QString& dbFolder, const QString& where,
                              : PrintLogEntry::Kind::Simple;
             e.registered = zakaz;
         }
+        e.addresseeAsSent = query.value(12).toBool();
         entries.append(e);
     }
     return entries;
@@ -119,6 +170,9 @@ QList<PrintLogEntry> PrintLogQuery::read(const QDate& from, const QDate& to) con
 
 QList<PrintLogEntry> PrintLogQuery::registeredOn(const QDate& day) const
 {
-    return select(m_dbFolder, QStringLiteral("p.Data = ? AND s.Zakaz = 1"),
-                  {day.toString(Qt::ISODate)});
+    return select(
+        m_dbFolder,
+        QStringLiteral("p.Data = ? AND "
+                       "(CASE WHEN i.KodPrintDaY IS NULL THEN s.Zakaz ELSE i.Zakaz END) = 1"),
+        {day.toString(Qt::ISODate)});
 }

@@ -11,8 +11,8 @@ class QWidget;
 class TFormReestr;
 
 // The register (form 103) printed again for logged items: one row per item, with the
-// recipient's present name, address and index, the identifier it carried in column 3, and
-// the logged day on the date line.
+// addressee's name, address and index as printed (as they are now for items logged before
+// that was kept), the identifier it carried in column 3, and the logged day on the date line.
 class RegisterReprint
 {
 public:

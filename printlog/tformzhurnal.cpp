@@ -30,6 +30,38 @@ QString dayText(const QDate& day)
     return day.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
+// The register says what was sent; rows logged before the addressee was kept can only show
+// the recipient as he is now, and the user is told so before printing, not on the form.
+QString reprintQuestion(const QDate& day, const QList<PrintLogEntry>& items)
+{
+    QString text = QStringLiteral("Печатать реестр (форма 103) за %1: заказных отправлений %2?")
+                       .arg(dayText(day))
+                       .arg(items.size());
+    int current = 0, deleted = 0;
+    for (const PrintLogEntry& item : items) {
+        if (item.addresseeAsSent)
+            continue;
+        if (item.name.isEmpty() && item.adres.isEmpty() && item.indexPost.isEmpty())
+            ++deleted;
+        else
+            ++current;
+    }
+    if (current + deleted == 0)
+        return text;
+    text += QStringLiteral("\n\nДля %1 из них адрес на день отправки не сохранён (они записаны "
+                           "в журнал прежней версией программы).")
+                .arg(current + deleted);
+    if (current > 0)
+        text += QStringLiteral(" Получатели напечатаются с нынешними именем, адресом и индексом "
+                               "(строк: %1).")
+                    .arg(current);
+    if (deleted > 0)
+        text += QStringLiteral(" Получатели удалены из справочника: строки напечатаются с номером "
+                               "и ШПИ, без адресата (строк: %1).")
+                    .arg(deleted);
+    return text;
+}
+
 } // namespace
 
 TFormZhurnal::TFormZhurnal(const QString& baseFolder, TFormReestr& reestr,
@@ -198,10 +230,7 @@ void TFormZhurnal::reprintRegister()
             this, QStringLiteral("За %1 в журнале нет заказных отправлений.").arg(dayText(day)));
         return;
     }
-    if (!Prompter::instance().confirm(this, QStringLiteral("Печатать реестр (форма 103) за %1: "
-                                                           "заказных отправлений %2?")
-                                                .arg(dayText(day))
-                                                .arg(items.size())))
+    if (!Prompter::instance().confirm(this, reprintQuestion(day, items)))
         return;
     Prompter::instance().information(this, QStringLiteral("Загрузите в лоток листы А4!"));
     QString error;

@@ -1,6 +1,7 @@
 #include "tools/tablemaker.h"
 
 #include "data/dataerror.h"
+#include "data/printlogitems.h"
 #include "data/schema.h"
 #include "tracking/shpistore.h"
 
@@ -132,6 +133,13 @@ bool TableMaker::createAll(const QString& dbFolder, QString* error)
     for (const TableDef* def : Schema::tableFiles()) {
         if (!createFile(dir.filePath(def->fileName), *def, error))
             return false;
+    }
+    // Beside the log's own table, in its file: what each logged item was and where it went.
+    try {
+        PrintLogItems::prepareFile(dir.filePath(Schema::printDay().fileName));
+    } catch (const DataError& e) {
+        setError(error, e.message());
+        return false;
     }
     // The identifier tables live in a file of their own, made by their store.
     if (!removeOld(dir.filePath(ShpiStore::fileName()), error))

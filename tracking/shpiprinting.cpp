@@ -4,8 +4,22 @@
 #include "platform/report/report.h"
 
 ShpiPrinting::ShpiPrinting(ShpiStore& store, const QString& baseFolder)
-    : m_store(store), m_settings(baseFolder)
+    : m_store(&store), m_settings(baseFolder)
 {}
+
+ShpiPrinting::ShpiPrinting(const QString& problem, const QString& baseFolder)
+    : m_problem(problem), m_settings(baseFolder)
+{}
+
+QString ShpiPrinting::startWarning() const
+{
+    if (available())
+        return QString();
+    return QStringLiteral("Идентификаторы ШПИ недоступны: %1\n\nПока файл не восстановлен "
+                          "(например, из резервной копии), конверты печатаются только без "
+                          "ШПИ: печать с отметкой «Печатать ШПИ» будет отклонена.")
+        .arg(m_problem);
+}
 
 bool ShpiPrinting::enabled() const
 {
@@ -20,9 +34,17 @@ void ShpiPrinting::setEnabled(bool on)
 bool ShpiPrinting::assign(const QList<int>& kodKlient, const QDate& day, QString* error)
 {
     finish();
+    if (!available()) {
+        if (error)
+            *error = QStringLiteral("Печать с ШПИ невозможна: %1\n\nСнимите отметку «Печатать "
+                                    "ШПИ», чтобы напечатать конверты без идентификаторов, или "
+                                    "восстановите файл (например, из резервной копии).")
+                         .arg(m_problem);
+        return false;
+    }
     QStringList issued;
     try {
-        issued = m_store.issue(kodKlient, day);
+        issued = m_store->issue(kodKlient, day);
     } catch (const DataError& e) {
         if (error)
             *error = e.message();
@@ -39,24 +61,14 @@ bool ShpiPrinting::assign(const QList<int>& kodKlient, const QDate& day, QString
 
 QString ShpiPrinting::lowStockWarning()
 {
-    const int left = m_store.remaining();
+    if (!available())
+        return QString();
+    const int left = m_store->remaining();
     if (left >= m_settings.lowStock())
         return QString();
     return QStringLiteral("Осталось идентификаторов ШПИ: %1. Добавьте новый диапазон в окне "
                           "«Идентификаторы ШПИ» (меню «Почтовые формы»).")
         .arg(left);
-}
-
-bool ShpiPrinting::logged(const QList<ShpiStore::LogItem>& items, QString* error)
-{
-    try {
-        m_store.link(items);
-    } catch (const DataError& e) {
-        if (error)
-            *error = e.message();
-        return false;
-    }
-    return true;
 }
 
 void ShpiPrinting::finish()

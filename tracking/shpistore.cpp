@@ -4,6 +4,7 @@
 #include "tracking/shpi.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,13 +19,25 @@ const char* const kTables[] = {
     // The primary key is what makes an identifier impossible to issue twice.
     "CREATE TABLE IF NOT EXISTS Shpi (Value TEXT PRIMARY KEY, KodRange INTEGER NOT NULL, "
     "Issued TEXT NOT NULL, KodKlient INTEGER)",
-    "CREATE TABLE IF NOT EXISTS PrintDaYShpi (KodPrintDaY INTEGER PRIMARY KEY, "
-    "Zakaz INTEGER NOT NULL DEFAULT 0, Opis INTEGER NOT NULL DEFAULT 0, Shpi TEXT UNIQUE)",
 };
+// The tables every file of ours holds, and the further one older files hold.
+const QStringList kRequired{QStringLiteral("ShpiRange"), QStringLiteral("Shpi")};
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error)
 {
     throw DataError(what + QStringLiteral(": ") + error.text());
+}
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString damaged(const QString& path, const QString& why)
+{
+    return QStringLiteral("Файл идентификаторов ШПИ %1 повреждён или не читается (%2). "
+                          "Программа его не изменяет.")
+        .arg(shown(path), why);
 }
 
 QString openConnection(const QString& path)
@@ -99,27 +112,134 @@ QString ShpiRange::last() const
     return Shpi::make(Shpi::prefix(first), Shpi::item(first) + count - 1);
 }
 
+ShpiStore::Inspection ShpiStore::inspect(const QString& path)
+{
+    using State = Inspection::State;
+    Inspection result;
+    const QFileInfo info(path);
+    if (!info.exists() || (info.isFile() && info.size() == 0))
+        return result; // nothing there yet, or a file made and left empty
+    if (!info.isFile()) {
+        result.state = State::Damaged;
+        result.problem = damaged(path, QStringLiteral("это не файл"));
+        return result;
+    }
+    const QString name =
+        QStringLiteral("shpi-inspect-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        // Looking must not write: not even the journal mode of a file that is not ours.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QString error;
+        int applicationId = 0;
+        QStringList tables;
+        if (!db.open()) {
+            error = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()) {
+                error = query.lastError().text();
+            } else {
+                applicationId = query.value(0).toInt();
+                if (!query.exec(
+                        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                       "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+                    error = query.lastError().text();
+                } else {
+                    while (query.next())
+                        tables.append(query.value(0).toString());
+                    // A whole-file check: a torn or overwritten page shows here, not
+                    // halfway through a print run. The file is small.
+                    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next())
+                        error = query.lastError().text();
+                    else if (const QString verdict = query.value(0).toString();
+                             verdict != QLatin1String("ok"))
+                        error = verdict;
+                }
+            }
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        if (!error.isEmpty()) {
+            result.state = State::Damaged;
+            result.problem = damaged(path, error);
+            return result;
+        }
+        const auto has = [&tables](const QString& table) {
+            return tables.contains(table, Qt::CaseInsensitive);
+        };
+        result.legacyLinks = has(legacyLinkTable());
+        if (applicationId == 0 && tables.isEmpty())
+            return result; // an empty database: ours to make
+        QStringList foreign;
+        for (const QString& table : std::as_const(tables)) {
+            if (!kRequired.contains(table, Qt::CaseInsensitive) &&
+                table.compare(legacyLinkTable(), Qt::CaseInsensitive) != 0)
+                foreign.append(table);
+        }
+        const bool ourTables = foreign.isEmpty() && has(kRequired[0]) && has(kRequired[1]);
+        if (applicationId == kApplicationId || (applicationId == 0 && ourTables)) {
+            if (ourTables) {
+                result.state = State::Ours;
+                return result;
+            }
+            result.state = State::Damaged;
+            result.problem = damaged(path, QStringLiteral("в нём не те таблицы"));
+            return result;
+        }
+        result.state = State::Foreign;
+        result.problem =
+            applicationId != 0
+                ? QStringLiteral("Файл %1 — база данных другой программы, а не файл "
+                                 "идентификаторов ШПИ. Программа его не изменяет.")
+                      .arg(shown(path))
+                : QStringLiteral("Файл %1 — не файл идентификаторов ШПИ этой программы: в нём "
+                                 "есть чужие таблицы (%2). Программа его не изменяет.")
+                      .arg(shown(path), foreign.join(QStringLiteral(", ")));
+        return result;
+    }
+}
+
 void ShpiStore::createTables(const QString& dbFolder)
 {
     // Only beside the other tables: a missing db folder is not made here.
     if (!QDir(dbFolder).exists())
         throw DataError(
             QStringLiteral("Нет папки таблиц %1").arg(QDir::toNativeSeparators(dbFolder)));
-    const QString name = openConnection(QDir(dbFolder).filePath(fileName()));
+    const QString path = QDir(dbFolder).filePath(fileName());
+    const Inspection inspection = inspect(path);
+    if (inspection.state == Inspection::State::Ours)
+        return;
+    if (inspection.state != Inspection::State::Missing)
+        throw DataError(inspection.problem);
+    const QString name = openConnection(path);
     QString problem;
     {
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        for (const char* sql : kTables) {
-            if (!query.exec(QString::fromLatin1(sql))) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        QSqlQuery query(db);
+        // The tables and the marks that tell the file is ours land together or not at all.
+        QStringList statements{QStringLiteral("BEGIN IMMEDIATE"),
+                               QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId),
+                               QStringLiteral("PRAGMA user_version = 1")};
+        for (const char* sql : kTables)
+            statements.append(QString::fromLatin1(sql));
+        statements.append(QStringLiteral("COMMIT"));
+        for (const QString& sql : std::as_const(statements)) {
+            if (!query.exec(sql)) {
                 problem = query.lastError().text();
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
                 break;
             }
         }
     }
     closeConnection(name);
     if (!problem.isEmpty())
-        throw DataError(QStringLiteral("Не удалось создать таблицы идентификаторов ШПИ: ") +
-                        problem);
+        throw DataError(
+            QStringLiteral("Не удалось создать таблицы идентификаторов ШПИ в файле %1: ")
+                .arg(shown(path)) +
+            problem);
 }
 
 ShpiStore::ShpiStore(const QString& dbFolder) : m_path(QDir(dbFolder).filePath(fileName()))
@@ -263,18 +383,4 @@ QStringList ShpiStore::issue(const QList<int>& kodKlient, const QDate& day)
     }
     transaction.commit();
     return issued;
-}
-
-void ShpiStore::link(const QList<LogItem>& items)
-{
-    if (items.isEmpty())
-        return;
-    Transaction transaction(m_connection);
-    for (const LogItem& item : items) {
-        exec(QStringLiteral("INSERT OR REPLACE INTO PrintDaYShpi (KodPrintDaY, Zakaz, Opis, Shpi) "
-                            "VALUES (?, ?, ?, ?)"),
-             {item.kodPrintDay, item.zakaz ? 1 : 0, item.opis ? 1 : 0,
-              item.shpi.isEmpty() ? QVariant() : QVariant(item.shpi)});
-    }
-    transaction.commit();
 }

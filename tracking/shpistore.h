@@ -9,8 +9,14 @@
 
 // The office's postal identifiers, kept in a table file of their own ("Shpi.DB" in the db
 // folder, beside the program's other tables, which it never touches): the ranges the post
-// office handed out, every identifier issued, and for every print-log row its item kind and
-// identifier. Every call is committed on return; failures throw DataError in Russian.
+// office handed out and every identifier issued. (Which log row carried which identifier is
+// kept beside the log itself; files from before that still hold older links in a table
+// "PrintDaYShpi", which the log browser reads.) Every call is committed on return; failures
+// throw DataError in Russian.
+//
+// The file is recognised before anything is written to it: one made by this program carries
+// its application id; an older one is known by its exact set of tables. A damaged file, or a
+// database of anything else under this name, is refused and left exactly as it is.
 //
 // An identifier is issued by a committed transaction before the envelope carrying it is
 // printed, and is never handed out again, whatever happens next (a cancelled print, a
@@ -19,7 +25,29 @@ class ShpiStore
 {
 public:
     static QString fileName() { return QStringLiteral("Shpi.DB"); }
-    // Makes the file with its tables where it is missing; an existing file keeps its rows.
+    // The SQLite application id our file carries ("MRVS").
+    static constexpr int kApplicationId = 0x4D525653;
+    // The older table of links from log rows to identifiers.
+    static QString legacyLinkTable() { return QStringLiteral("PrintDaYShpi"); }
+
+    // What a file at a path is, found without writing to it.
+    struct Inspection
+    {
+        enum class State
+        {
+            Missing, // no file, or an empty one: ours to make
+            Ours,
+            Foreign, // a database of something else
+            Damaged  // not a readable database
+        };
+        State state = State::Missing;
+        QString problem;          // in Russian, naming the file and why; empty when usable
+        bool legacyLinks = false; // holds the older table of log links
+    };
+    static Inspection inspect(const QString& path);
+
+    // Makes the file with its tables where it is missing; an existing file of ours keeps its
+    // rows; any other file is refused untouched (DataError naming it and why).
     static void createTables(const QString& dbFolder);
 
     // Opens the file of the db folder, making it first when it is missing.
@@ -42,17 +70,6 @@ public:
     // One new identifier for each recipient key, in order, all in one transaction: all are
     // issued or none. Refused when fewer remain than asked for.
     QStringList issue(const QList<int>& kodKlient, const QDate& day);
-
-    // What the print log does not hold: per log row, whether it was registered or valuable
-    // and which identifier it carried (empty when none).
-    struct LogItem
-    {
-        int kodPrintDay = 0;
-        bool zakaz = false;
-        bool opis = false;
-        QString shpi;
-    };
-    void link(const QList<LogItem>& items);
 
     QString filePath() const { return m_path; }
     QString connectionName() const { return m_connection; }

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 // The real program windows over a fresh install folder, with message boxes scripted.
@@ -27,9 +28,13 @@ public:
         QString prm;
     };
 
-    MainWindowFixture() : m_previous(QDir::currentPath())
+    // `beforeStart` may change the installation before the program starts on it.
+    explicit MainWindowFixture(const std::function<void(const TestInstall&)>& beforeStart = {})
+        : m_previous(QDir::currentPath())
     {
         m_install.addCompleteSender();
+        if (beforeStart)
+            beforeStart(m_install);
         QDir::setCurrent(m_install.baseFolder());
         m_windows = std::make_unique<ProgramWindows>();
         // The information feed is tested against a private server (tests/online); here its

@@ -1,13 +1,18 @@
 #include "printrunfixture.h"
 
+#include "data/dataerror.h"
 #include "envelopes/envelopelayout.h"
 #include "envelopes/envelopeshpibox.h"
+#include "printlog/printlogquery.h"
 #include "tracking/shpi.h"
 #include "tracking/shpiprinting.h"
 #include "tracking/shpistore.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -16,6 +21,7 @@ using Kind = ScriptedPrompter::Kind;
 namespace {
 
 const QString kPrefix = QStringLiteral("10100101");
+const QDate kRunDay(2026, 12, 15);
 
 // The bar codes zbarimg reads on one page of a PDF rendered at 300 dpi.
 QStringList decodedOnPage(const QString& pdf, int page, const QString& folder)
@@ -43,16 +49,34 @@ struct LinkRow
     QString shpi;
 };
 
-QList<LinkRow> links(ShpiStore& store)
+// What the log keeps beside each of its rows, as the log browser reads it.
+QList<LinkRow> links(const QString& dbFolder)
+{
+    QList<LinkRow> rows;
+    for (const PrintLogEntry& e : PrintLogQuery(dbFolder).read(kRunDay, kRunDay))
+        rows.append({e.kodPrintDay, e.registered, e.kind == PrintLogEntry::Kind::Valuable, e.shpi});
+    return rows;
+}
+
+// The next line the child says, without its line end; what went wrong in brackets.
+QByteArray nextWord(QProcess& child)
+{
+    while (!child.canReadLine()) {
+        if (!child.waitForReadyRead(30000))
+            return QByteArrayLiteral("[silent: ") + child.readAllStandardError() + ']';
+    }
+    return child.readLine().trimmed();
+}
+
+// The identifiers the file holds as issued.
+QSet<QString> issuedIdentifiers(ShpiStore& store)
 {
     QSqlQuery query(QSqlDatabase::database(store.connectionName(), false));
-    query.exec(QStringLiteral(
-        "SELECT KodPrintDaY, Zakaz, Opis, Shpi FROM PrintDaYShpi ORDER BY KodPrintDaY"));
-    QList<LinkRow> rows;
+    query.exec(QStringLiteral("SELECT Value FROM Shpi"));
+    QSet<QString> values;
     while (query.next())
-        rows.append({query.value(0).toInt(), query.value(1).toBool(), query.value(2).toBool(),
-                     query.value(3).toString()});
-    return rows;
+        values.insert(query.value(0).toString());
+    return values;
 }
 
 } // namespace
@@ -116,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(f->choice.razmer, razmer);
         QVERIFY(f->choice.printShpi);
 
-        const QList<LinkRow> rows = links(*store);
+        const QList<LinkRow> rows = links(f->base.databaseFolder());
         QCOMPARE(rows.size(), 3);
         QCOMPARE(store->remaining(), 8);
         QTemporaryDir images;
@@ -163,7 +187,7 @@ private Q_SLOTS:
         f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
         QVERIFY(f->prompter.texts(Kind::Error).isEmpty());
         QCOMPARE(store->remaining(), 5);
-        const QList<LinkRow> rows = links(*store);
+        const QList<LinkRow> rows = links(f->base.databaseFolder());
         QCOMPARE(rows.size(), 1);
         QVERIFY(rows[0].zakaz);
         QVERIFY(rows[0].shpi.isEmpty());
@@ -187,7 +211,7 @@ private Q_SLOTS:
         f->printer.setPdfOutput(f->pdf);
         f->prompter.clear();
         f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
-        const QList<LinkRow> rows = links(*store);
+        const QList<LinkRow> rows = links(f->base.databaseFolder());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].shpi, Shpi::make(kPrefix, 2));
         // Below the default stock of 50: the run says so.
@@ -208,12 +232,137 @@ private Q_SLOTS:
             f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
         const auto log = f->stored(Schema::printDay(), {"Kod", "KodKlient"});
         QCOMPARE(log.size(), 4);
-        const QList<LinkRow> rows = links(*store);
+        const QList<LinkRow> rows = links(f->base.databaseFolder());
         QCOMPARE(rows.size(), 4);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(rows[i].kodPrintDay, log[i]["Kod"].toInt());
             QCOMPARE(rows[i].shpi, Shpi::make(kPrefix, i + 1));
         }
+    }
+
+    // With the identifier file unusable, a run that needs identifiers is refused with the
+    // file and the reason, before anything is printed or logged; simple envelopes still print.
+    void unusableIdentifierFile_refusesPrintWithIdentifiers()
+    {
+        const QString problem = QStringLiteral("Файл идентификаторов ШПИ /x/Shpi.DB повреждён");
+        ShpiPrinting unusable(problem, f->base.baseFolder());
+        QVERIFY(!unusable.startWarning().isEmpty());
+        f->run->setShpi(&unusable);
+        f->choice.printShpi = true;
+        f->addMarked(QStringLiteral("Андреев"), QStringLiteral("MetZakaz"));
+        f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
+        const QStringList errors = f->prompter.texts(Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(problem) && errors[0].contains(QStringLiteral("Печатать ШПИ")),
+                 qPrintable(errors[0]));
+        QVERIFY(!QFile::exists(f->pdf));
+        QVERIFY(f->stored(Schema::printDay(), {"Kod"}).isEmpty());
+
+        // Only simple envelopes: no identifier is needed, so the run prints.
+        f->prompter.clear();
+        f->klient().first();
+        f->klient().edit();
+        f->klient().setValue(QStringLiteral("MetZakaz"), QStringLiteral("False"));
+        f->klient().setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+        f->klient().post();
+        f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
+        QVERIFY(f->prompter.texts(Kind::Error).isEmpty());
+        QCOMPARE(f->stored(Schema::printDay(), {"Kod"}).size(), 1);
+        f->run->setShpi(shpi.get());
+    }
+
+    // A log file that holds a table the program did not make gets nothing added: the run
+    // stops before any identifier is issued or any envelope printed.
+    void foreignTableInLogFile_runStopsBeforeIssuing()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "foreign");
+            db.setDatabaseName(f->base.databaseFolder() + QStringLiteral("/PrintDaY.DB"));
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("DROP TABLE PrintDaYItem")));
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE Notes (Text TEXT)")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        store->addRange(Shpi::make(kPrefix, 1), 5, QDate(2026, 12, 1));
+        f->choice.printShpi = true;
+        f->addMarked(QStringLiteral("Андреев"), QStringLiteral("MetZakaz"));
+        bool refused = false;
+        try {
+            f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
+        } catch (const DataError& e) {
+            refused = e.message().contains(QStringLiteral("Notes"));
+        }
+        QVERIFY(refused);
+        QCOMPARE(store->remaining(), 5);
+        QVERIFY(!QFile::exists(f->pdf));
+        QVERIFY(f->stored(Schema::printDay(), {"Kod"}).isEmpty());
+    }
+
+    void sigkill_logRowsKeepTheirItems_data()
+    {
+        QTest::addColumn<QByteArray>("killAt");
+        QTest::addColumn<int>("logged");
+        QTest::newRow("inside the log's transaction") << QByteArray("midway") << 0;
+        QTest::newRow("after the log's commit") << QByteArray("afterlog") << 3;
+    }
+    // A child runs "Печать" for three registered recipients with identifiers and is killed
+    // with SIGKILL inside the log's transaction, or just after it. The identifier file is kept
+    // busy from the moment the identifiers are issued: a run that still had to write there
+    // after its log's commit would die between the two. Either way the log rows and their
+    // items (kind, identifier) are there together or not at all, and the identifiers stay
+    // spent.
+    void sigkill_logRowsKeepTheirItems()
+    {
+        QFETCH(QByteArray, killAt);
+        QFETCH(int, logged);
+        EnvelopeFixture base;
+        QVERIFY2(base.isValid(), qPrintable(base.error()));
+        base.addSender(QStringLiteral("ООО Ромашка"), true);
+        for (const char* name : {"Андреев", "Борисов", "Васильев"})
+            base.addRecipient(QString::fromUtf8(name), QStringLiteral("101000"),
+                              QStringLiteral("Москва"), QStringLiteral("False"),
+                              QStringLiteral("True"));
+        base.close();
+        const QString db = base.databaseFolder();
+        ShpiStore(db).addRange(Shpi::make(kPrefix, 1), 10, kRunDay);
+
+        QProcess child;
+        child.start(QStringLiteral(PRINTRUN_CHILD),
+                    {base.baseFolder(), QString::fromLatin1(killAt)});
+        QVERIFY(child.waitForStarted());
+        QCOMPARE(nextWord(child), QByteArray("issued"));
+        const QString busyName = QStringLiteral("busy-shpi");
+        QByteArray word;
+        {
+            QSqlDatabase busy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), busyName);
+            busy.setDatabaseName(db + QStringLiteral("/Shpi.DB"));
+            QVERIFY(busy.open());
+            QSqlQuery lock(busy);
+            QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")),
+                     qPrintable(lock.lastError().text()));
+            child.write("go\n");
+            word = nextWord(child);
+            child.kill(); // SIGKILL
+            QVERIFY(child.waitForFinished());
+            QVERIFY(lock.exec(QStringLiteral("ROLLBACK")));
+            busy.close();
+        }
+        QSqlDatabase::removeDatabase(busyName);
+
+        const QList<PrintLogEntry> all = PrintLogQuery(db).read(kRunDay, kRunDay);
+        const QList<PrintLogEntry> registered = PrintLogQuery(db).registeredOn(kRunDay);
+        QCOMPARE(all.size(), logged);
+        QCOMPARE(registered.size(), logged); // what "Реестр за день" finds
+        ShpiStore after(db);
+        QCOMPARE(after.remaining(), 7);
+        QSet<QString> shown;
+        for (const PrintLogEntry& e : registered)
+            shown.insert(e.shpi);
+        if (logged > 0)
+            QCOMPARE(shown, issuedIdentifiers(after));
+        QCOMPARE(word, killAt == "midway" ? QByteArray("midway") : QByteArray("forms"));
     }
 
 private:

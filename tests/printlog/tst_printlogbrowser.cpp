@@ -1,5 +1,7 @@
 #include "data/cursor.h"
+#include "data/printlogitems.h"
 #include "data/tdm.h"
+#include "envelopes/printlog.h"
 #include "platform/printing/applicationprinter.h"
 #include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
@@ -10,18 +12,20 @@
 #include "printlog/printlogquery.h"
 #include "printlog/registerreprint.h"
 #include "printlog/tformzhurnal.h"
+#include "tests/support/olderfiles.h"
 #include "tests/support/pdfwords.h"
 #include "tests/support/scriptedprompter.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 #include "tracking/shpi.h"
 #include "tracking/shpimarks.h"
-#include "tracking/shpistore.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 
@@ -36,9 +40,18 @@ QString shpiNo(int item)
 }
 
 // A db folder with a fixture log: four recipients, two senders, six log rows over three
-// days, the item kinds and identifiers beside them, one row from before kinds were kept.
+// days. Two rows have their item kind and identifier only as an older version kept them (in
+// the identifier file, without the addressee), three have their items beside the log, and
+// one has nothing at all.
 struct LogFixture
 {
+    enum class Kept
+    {
+        Nothing,
+        OlderLink,
+        Item
+    };
+
     LogFixture()
     {
         dm.DataModuleCreate(install.baseFolder());
@@ -54,20 +67,23 @@ struct LogFixture
                 klient, QString::fromUtf8(name),
                 {{"Adres", QString(QStringLiteral("Тула, ") + QString::fromUtf8(name))},
                  {"IndexPost", QStringLiteral("300000")}});
-        // Day, recipient, sender, type; then kind (0 simple, 1 registered, 2 valuable, -1
-        // not kept) and identifier item (0 none).
+        // Day, recipient, sender, type; kind (0 simple, 1 registered, 2 valuable) and
+        // identifier item (0 none); where they are kept.
         struct Row
         {
             QDate day;
             int klient, sender;
             const char* razmer;
             int kind, item;
+            Kept kept;
         };
-        const Row rows[] = {{kMon, 1, 1, "C5", -1, 0}, {kTue, 2, 1, "C6", 1, 1},
-                            {kTue, 3, 2, "C6", 0, 0},  {kTue, 1, 1, "C6", 1, 2},
-                            {kTue, 4, 1, "C6", 2, 3},  {kWed, 2, 1, "DL", 1, 4}};
+        const Row rows[] = {
+            {kMon, 1, 1, "C5", 0, 0, Kept::Nothing},   {kTue, 2, 1, "C6", 1, 1, Kept::OlderLink},
+            {kTue, 3, 2, "C6", 0, 0, Kept::OlderLink}, {kTue, 1, 1, "C6", 1, 2, Kept::Item},
+            {kTue, 4, 1, "C6", 2, 3, Kept::Item},      {kWed, 2, 1, "DL", 1, 4, Kept::Item}};
         Cursor& log = *dm.PrintDaY();
-        QList<ShpiStore::LogItem> items;
+        PrintLogItems items(log);
+        QStringList olderFile = OlderFiles::shpiFile();
         for (const Row& row : rows) {
             // The log is a detail of the recipients: log each row from its recipient.
             for (klient.first(); klient.value(QStringLiteral("Kod")).toInt() != row.klient;)
@@ -78,23 +94,78 @@ struct LogFixture
             log.setValue(QStringLiteral("KodMyData"), row.sender);
             log.setValue(QStringLiteral("Razmer"), QString::fromLatin1(row.razmer));
             log.post();
-            if (row.kind < 0)
-                continue;
-            ShpiStore::LogItem item;
+            int kod = 0;
             for (int r = 0; r < log.recordCount(); ++r) // the newest row of the recipient
-                item.kodPrintDay =
-                    std::max(item.kodPrintDay,
-                             log.valueAt(r, log.fieldIndex(QStringLiteral("Kod"))).toInt());
+                kod = std::max(kod, log.valueAt(r, log.fieldIndex(QStringLiteral("Kod"))).toInt());
+            const QString shpi = row.item ? shpiNo(row.item) : QString();
+            if (row.kept == Kept::OlderLink)
+                olderFile.append(OlderFiles::shpiLink(kod, row.kind == 1, row.kind == 2, shpi));
+            if (row.kept != Kept::Item)
+                continue;
+            PrintLogItems::Item item;
+            item.kodPrintDay = kod;
             item.zakaz = row.kind == 1;
             item.opis = row.kind == 2;
-            item.shpi = row.item ? shpiNo(row.item) : QString();
-            items.append(item);
+            item.shpi = shpi;
+            item.name = klient.text(QStringLiteral("Name"));
+            item.adres = klient.text(QStringLiteral("Adres"));
+            item.indexPost = klient.text(QStringLiteral("IndexPost"));
+            items.write(item);
         }
-        ShpiStore(install.databaseFolder()).link(items);
+        const QString shpiFile = install.databaseFolder() + QStringLiteral("/Shpi.DB");
+        QFile::remove(shpiFile);
+        valid = install.isValid() && OlderFiles::exec(shpiFile, olderFile);
     }
 
     TestInstall install;
     TDM dm;
+    bool valid = false;
+};
+
+// Logs a run for the recipients carrying a mark, as the print run does.
+void logMarked(TDM& dm, const QString& mark, const QString& razmer, const QDate& day,
+               const PrintLog::IdentifierOf& identifierOf = {})
+{
+    Cursor& klient = *dm.Klient();
+    klient.setFilter(mark + QStringLiteral("='True'"));
+    klient.setFiltered(true);
+    PrintLog::append(klient, *dm.MyData(), *dm.PrintDaY(), razmer, day, identifierOf);
+    klient.setFiltered(false);
+}
+
+// The journal over an installation, printing the register to a PDF file, every box answered
+// Yes.
+struct ReprintWindow
+{
+    ReprintWindow(const TestInstall& install, const QDate& today)
+        : pdf(install.root() + QStringLiteral("/reestr.pdf")),
+          window(install.baseFolder(), reestr, printer)
+    {
+        printer.setPdfOutput(pdf);
+        prompter.setDefaultAnswer(true);
+        window.setToday([today] { return today; });
+        window.show();
+    }
+    // "Реестр за день" for the day of the first row in view.
+    void reprintFirstRowsDay()
+    {
+        window.view()->setCurrentIndex(window.filter()->index(0, 0));
+        window.reprintRegister();
+    }
+    QStringList words() const
+    {
+        QList<QSizeF> sizes;
+        QStringList texts;
+        for (const PdfWord& word : pdfWords(pdf, &sizes))
+            texts << word.text;
+        return texts;
+    }
+
+    ApplicationPrinter printer;
+    QString pdf;
+    TFormReestr reestr;
+    ScriptedPrompter prompter;
+    TFormZhurnal window;
 };
 
 QStringList column(const QAbstractItemModel& model, int column)
@@ -117,6 +188,7 @@ private Q_SLOTS:
     void query_readsDayRange_withNamesKindsAndIdentifiers()
     {
         LogFixture f;
+        QVERIFY(f.valid);
         const QList<PrintLogEntry> tue = PrintLogQuery(f.install.databaseFolder()).read(kTue, kTue);
         QCOMPARE(tue.size(), 4);
         QCOMPARE(tue[0].name, QStringLiteral("Ёлкин"));
@@ -127,6 +199,8 @@ private Q_SLOTS:
         QCOMPARE(tue[1].kind, PrintLogEntry::Kind::Simple);
         QVERIFY(tue[1].shpi.isEmpty());
         QCOMPARE(tue[3].kind, PrintLogEntry::Kind::Valuable);
+        QVERIFY(!tue[0].addresseeAsSent); // an older link: the recipient as he is now
+        QVERIFY(tue[2].addresseeAsSent);
 
         const QList<PrintLogEntry> all = PrintLogQuery(f.install.databaseFolder()).read(kMon, kWed);
         QCOMPARE(all.size(), 6);
@@ -146,6 +220,7 @@ private Q_SLOTS:
     void window_filtersSortsAndSearches()
     {
         LogFixture f;
+        QVERIFY(f.valid);
         ApplicationPrinter printer;
         TFormReestr reestr;
         ScriptedPrompter prompter;
@@ -182,6 +257,7 @@ private Q_SLOTS:
     void export_writesTheRowsInView()
     {
         LogFixture f;
+        QVERIFY(f.valid);
         QVERIFY(QFile::copy(QStringLiteral(JOURNAL_TEMPLATE),
                             f.install.baseFolder() + QStringLiteral("/journal.xlsx")));
         ApplicationPrinter printer;
@@ -216,6 +292,7 @@ private Q_SLOTS:
     void reprint_registeredItemsOfTheSelectedDay()
     {
         LogFixture f;
+        QVERIFY(f.valid);
         ApplicationPrinter printer;
         const QString pdf = f.install.root() + QStringLiteral("/reestr.pdf");
         printer.setPdfOutput(pdf);
@@ -235,8 +312,13 @@ private Q_SLOTS:
         window.view()->setCurrentIndex(window.filter()->index(2, 0)); // a Tuesday row
         window.reprintRegister();
         QCOMPARE(prompter.texts(Kind::Confirm).size(), 1);
-        QVERIFY2(prompter.texts(Kind::Confirm)[0].contains(QStringLiteral("15.12.2026")),
-                 qPrintable(prompter.texts(Kind::Confirm)[0]));
+        const QString question = prompter.texts(Kind::Confirm)[0];
+        QVERIFY2(question.contains(QStringLiteral("15.12.2026")), qPrintable(question));
+        // Ёлкин's row comes from an older version: the user is told it prints as he is now.
+        QVERIFY2(question.contains(QStringLiteral("не сохранён")) &&
+                     question.contains(QStringLiteral("нынешними именем, адресом и индексом "
+                                                      "(строк: 1)")),
+                 qPrintable(question));
         QVERIFY(prompter.texts(Kind::Error).isEmpty());
 
         QList<QSizeF> sizes;
@@ -253,6 +335,152 @@ private Q_SLOTS:
         QVERIFY(words.join(' ').contains(QStringLiteral("15.12.2026")));
         // The identifiers were only lent to this print.
         QVERIFY(!reestr.QRReestr().element(ShpiMarks::elementName()));
+    }
+
+    // The register printed again shows each addressee as the envelope was sent, whatever
+    // happened to the recipient since: moved, or deleted from the address book.
+    void reprint_showsTheAddresseeAsSent()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        TDM dm;
+        dm.DataModuleCreate(install.baseFolder());
+        Cursor& klient = *dm.Klient();
+        addTestRecipient(klient, QStringLiteral("Андреев"),
+                         {{"Adres", QStringLiteral("Тула, Старая 1")},
+                          {"IndexPost", QStringLiteral("300001")},
+                          {"MetZakaz", QStringLiteral("True")}});
+        addTestRecipient(klient, QStringLiteral("Борисов"),
+                         {{"Adres", QStringLiteral("Тула, Липовая 2")},
+                          {"IndexPost", QStringLiteral("300002")},
+                          {"MetZakaz", QStringLiteral("True")}});
+        logMarked(dm, QStringLiteral("MetZakaz"), QStringLiteral("C5"), kTue,
+                  [](int kod) { return shpiNo(kod); });
+        // Since then Андреев has moved and Борисов has been deleted.
+        QVERIFY(klient.locate(QStringLiteral("Name"), QStringLiteral("Андреев")));
+        klient.edit();
+        klient.setValue(QStringLiteral("Adres"), QStringLiteral("Тула, Новая 9"));
+        klient.post();
+        QVERIFY(klient.locate(QStringLiteral("Name"), QStringLiteral("Борисов")));
+        klient.remove();
+
+        ReprintWindow r(install, kTue);
+        QCOMPARE(column(*r.window.filter(), PrintLogModel::Adres),
+                 (QStringList{"Тула, Старая 1", "Тула, Липовая 2"}));
+        r.reprintFirstRowsDay();
+        QVERIFY(r.prompter.texts(Kind::Error).isEmpty());
+        QCOMPARE(r.prompter.texts(Kind::Confirm).size(), 1);
+        QVERIFY2(!r.prompter.texts(Kind::Confirm)[0].contains(QStringLiteral("не сохранён")),
+                 qPrintable(r.prompter.texts(Kind::Confirm)[0]));
+        const QStringList words = r.words();
+        for (const QString& expected :
+             {QStringLiteral("Старая"), QStringLiteral("300001"), QStringLiteral("Борисов"),
+              QStringLiteral("Липовая"), QStringLiteral("300002"), shpiNo(1), shpiNo(2)})
+            QVERIFY2(words.contains(expected), qPrintable(expected + u':' + words.join(' ')));
+        QVERIFY(!words.contains(QStringLiteral("Новая")));
+    }
+
+    // An installation from before the items were kept beside the log: its log file has no
+    // table for them. Reading works as before; the first run adds the table and keeps every
+    // older row as it was; older rows show the recipient as he is now, a deleted one as a
+    // row with its identifier and no addressee, and the reprint question says so.
+    void upgrade_olderLogFile_keepsItsRows_andGainsTheItems()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        const QString logFile = install.databaseFolder() + QStringLiteral("/PrintDaY.DB");
+        QVERIFY(OlderFiles::exec(logFile, OlderFiles::logFileWithoutItems()));
+        TDM dm;
+        dm.DataModuleCreate(install.baseFolder());
+        Cursor& klient = *dm.Klient();
+        for (const char* name : {"Андреев", "Борисов"})
+            addTestRecipient(klient, QString::fromUtf8(name),
+                             {{"Adres", QStringLiteral("Тула")},
+                              {"IndexPost", QStringLiteral("300000")},
+                              {"MetZakaz", QStringLiteral("True")}});
+        Cursor& log = *dm.PrintDaY();
+        for (klient.first(); !klient.eof(); klient.next()) { // logged by the older version
+            log.insert();
+            log.setValue(QStringLiteral("Data"), kMon);
+            log.setValue(QStringLiteral("KodKlient"), klient.value(QStringLiteral("Kod")));
+            log.setValue(QStringLiteral("Razmer"), QStringLiteral("C5"));
+            log.post();
+        }
+        const QString shpiFile = install.databaseFolder() + QStringLiteral("/Shpi.DB");
+        QVERIFY(QFile::remove(shpiFile));
+        QVERIFY(OlderFiles::exec(shpiFile,
+                                 OlderFiles::shpiFile() +
+                                     QStringList{OlderFiles::shpiLink(1, true, false, shpiNo(7)),
+                                                 OlderFiles::shpiLink(2, true, false, shpiNo(8))}));
+        QCOMPARE(PrintLogQuery(install.databaseFolder()).registeredOn(kMon).size(), 2);
+
+        logMarked(dm, QStringLiteral("MetZakaz"), QStringLiteral("DL"), kTue,
+                  [](int kod) { return shpiNo(kod); });
+        QVERIFY(klient.locate(QStringLiteral("Name"), QStringLiteral("Борисов")));
+        klient.remove();
+
+        const QList<PrintLogEntry> all = PrintLogQuery(install.databaseFolder()).read(kMon, kTue);
+        QCOMPARE(all.size(), 4);
+        QList<int> keys;
+        for (const PrintLogEntry& e : all)
+            keys << e.kodPrintDay;
+        QCOMPARE(keys, (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(all[0].razmer, QStringLiteral("C5"));
+        QCOMPARE(all[0].shpi, shpiNo(7));
+        QVERIFY(!all[0].addresseeAsSent);
+        QVERIFY(all[1].name.isEmpty()); // deleted, and nothing kept from the day it was sent
+        QCOMPARE(all[3].name, QStringLiteral("Борисов"));
+        QCOMPARE(all[3].shpi, shpiNo(2));
+        QVERIFY(all[3].addresseeAsSent);
+
+        ReprintWindow r(install, kTue);
+        r.window.findChild<QDateEdit*>(QStringLiteral("toDate"))->setDate(kMon);
+        r.reprintFirstRowsDay();
+        QCOMPARE(r.prompter.texts(Kind::Confirm).size(), 1);
+        const QString question = r.prompter.texts(Kind::Confirm)[0];
+        QVERIFY2(
+            question.contains(QStringLiteral("Для 2 из них адрес на день отправки не сохранён")) &&
+                question.contains(QStringLiteral("(строк: 1)")) &&
+                question.contains(QStringLiteral("удалены")),
+            qPrintable(question));
+        const QStringList words = r.words();
+        QVERIFY2(words.contains(shpiNo(7)) && words.contains(shpiNo(8)) &&
+                     words.contains(QStringLiteral("Андреев")) &&
+                     !words.contains(QStringLiteral("Борисов")),
+                 qPrintable(words.join(' ')));
+    }
+
+    // Deleting a recipient with its log takes the addressee kept beside the log as well.
+    void deletingRecipientWithItsLog_takesItsItems()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        TDM dm;
+        dm.DataModuleCreate(install.baseFolder());
+        Cursor& klient = *dm.Klient();
+        for (const char* name : {"Андреев", "Борисов"})
+            addTestRecipient(
+                klient, QString::fromUtf8(name),
+                {{"Adres", QStringLiteral("Тула")}, {"MetPrint", QStringLiteral("True")}});
+        logMarked(dm, QStringLiteral("MetPrint"), QStringLiteral("C5"), kTue);
+        QVERIFY(klient.locate(QStringLiteral("Name"), QStringLiteral("Андреев")));
+        dm.deleteKlientWithLog();
+        const QList<PrintLogEntry> left = PrintLogQuery(install.databaseFolder()).read(kTue, kTue);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].name, QStringLiteral("Борисов"));
+        QStringList kept;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "items");
+            db.setDatabaseName(install.databaseFolder() + QStringLiteral("/PrintDaY.DB"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.exec(QStringLiteral("SELECT Name FROM PrintDaYItem"));
+                while (query.next())
+                    kept << query.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("items"));
+        QCOMPARE(kept, QStringList{"Борисов"});
     }
 };
 

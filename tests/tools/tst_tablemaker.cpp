@@ -120,7 +120,12 @@ void TestTableMaker::everyFileHasItsTableAndStoredColumns()
         QVERIFY(db.isOpen());
         const auto tables = db.rows(QStringLiteral(
             "SELECT name FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence'"));
-        QCOMPARE(tables, QList<QStringList>{{def->name}});
+        // The log's file also keeps, in a table of the program's own, what each logged item
+        // was and where it went.
+        QList<QStringList> expectedTables{{def->name}};
+        if (def == &Schema::printDay())
+            expectedTables.append({QStringLiteral("PrintDaYItem")});
+        QCOMPARE(tables, expectedTables);
 
         QStringList expected;
         for (const FieldDef& field : def->storedFields()) {

@@ -1,4 +1,5 @@
 #include "data/dataerror.h"
+#include "tests/support/olderfiles.h"
 #include "tests/support/testinstall.h"
 #include "tracking/shpi.h"
 #include "tracking/shpistore.h"
@@ -14,6 +15,18 @@
 namespace {
 
 const QDate kDay(2026, 12, 15);
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("[unreadable]");
+}
+
+// The identifier file as versions before the application id made it, with one range.
+const QStringList kOlderFile =
+    OlderFiles::shpiFile() +
+    QStringList{QStringLiteral("INSERT INTO ShpiRange (First, Count, Used, Added) "
+                               "VALUES ('10100101000019', 20, 0, '2026-12-01')")};
 
 int rowCount(ShpiStore& store, const QString& table)
 {
@@ -185,6 +198,92 @@ private Q_SLOTS:
         }
         ShpiStore again(install.databaseFolder());
         QCOMPARE(again.remaining(), 5);
+    }
+
+    // What sits under the file's name is recognised before anything is written to it: a
+    // damaged file or another program's database is refused with the file named and why, and
+    // its bytes stay exactly as they were.
+    void unusableFile_isRefused_andLeftUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("garbage"); // raw bytes, or empty to build a database
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not a database") << QByteArray(8192, 'x') << QStringList() << "повреждён";
+        QTest::newRow("another program's tables")
+            << QByteArray()
+            << QStringList{"CREATE TABLE Orders (Id INTEGER, Total REAL)",
+                           "INSERT INTO Orders VALUES (1, 2.5)"}
+            << "Orders";
+        QTest::newRow("ours plus a foreign table")
+            << QByteArray() << (kOlderFile + QStringList{"CREATE TABLE Notes (Text TEXT)"})
+            << "Notes";
+        QTest::newRow("another program's application id")
+            << QByteArray()
+            << QStringList{"PRAGMA application_id = 1234", "CREATE TABLE Shpi (Value TEXT)",
+                           "CREATE TABLE ShpiRange (Kod INTEGER)"}
+            << "другой программы";
+    }
+    void unusableFile_isRefused_andLeftUntouched()
+    {
+        QFETCH(QByteArray, garbage);
+        QFETCH(QStringList, statements);
+        QFETCH(QString, reason);
+        TestInstall install;
+        QVERIFY(install.isValid());
+        const QString path = QDir(install.databaseFolder()).filePath(ShpiStore::fileName());
+        QVERIFY(QFile::remove(path));
+        if (!garbage.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(garbage);
+        } else {
+            QVERIFY(OlderFiles::exec(path, statements));
+        }
+        const QByteArray before = contentOf(path);
+
+        QString message;
+        try {
+            ShpiStore store(install.databaseFolder());
+        } catch (const DataError& e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)) && message.contains(reason),
+                 qPrintable(message));
+        QVERIFY_THROWS_EXCEPTION(DataError, ShpiStore::createTables(install.databaseFolder()));
+        QCOMPARE(ShpiStore::inspect(path).problem, message);
+        QCOMPARE(contentOf(path), before);
+    }
+
+    // A file made by an older version (no application id, the older link table) is ours:
+    // it opens with its rows; a new file carries the application id.
+    void olderFile_isRecognised_newFileIsMarked()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        const QString path = QDir(install.databaseFolder()).filePath(ShpiStore::fileName());
+        QCOMPARE(ShpiStore::inspect(path).state, ShpiStore::Inspection::State::Ours);
+        QVERIFY(QFile::remove(path));
+        QVERIFY(OlderFiles::exec(path, kOlderFile));
+        const ShpiStore::Inspection older = ShpiStore::inspect(path);
+        QCOMPARE(older.state, ShpiStore::Inspection::State::Ours);
+        QVERIFY(older.legacyLinks);
+        {
+            ShpiStore store(install.databaseFolder());
+            QCOMPARE(store.remaining(), 20);
+            QCOMPARE(store.issue({1}, kDay),
+                     QStringList{Shpi::make(QStringLiteral("10100101"), 1)});
+        }
+
+        QVERIFY(QFile::remove(path));
+        {
+            QFile empty(path); // left empty, as by a program killed while making it
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        }
+        ShpiStore made(install.databaseFolder());
+        QSqlQuery query(QSqlDatabase::database(made.connectionName(), false));
+        QVERIFY(query.exec(QStringLiteral("PRAGMA application_id")) && query.next());
+        QCOMPARE(query.value(0).toInt(), ShpiStore::kApplicationId);
+        QVERIFY(!ShpiStore::inspect(path).legacyLinks);
     }
 
     void sigkill_neverIssuesTwice_data()
