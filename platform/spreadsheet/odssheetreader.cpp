@@ -129,8 +129,11 @@ public:
             return;
         if (m_cellDepth) {
             startInCell(ns, element.name, attr);
+        } else if (ns == kOffice && element.name == "spreadsheet") {
+            m_spreadsheetDepth = m_depth;
         } else if (ns == kTable && element.name == "table") {
-            if (m_tableDepth == 0 && !m_done) {
+            // Only the spreadsheet's own tables are sheets; those of DDE links are not.
+            if (m_tableDepth == 0 && !m_done && m_depth == m_spreadsheetDepth + 1) {
                 ++m_tables;
                 m_reading = m_wanted.empty() ? m_tables == 1 : attr.name == m_wanted;
                 if (m_reading)
@@ -320,6 +323,7 @@ private:
     Attributes m_attr; // of the element about to start
     int m_depth = 0;
     int m_skipDepth = 0;
+    int m_spreadsheetDepth = -1;
     int m_tables = 0;
     int m_tableDepth = 0;
     bool m_reading = false, m_done = false;

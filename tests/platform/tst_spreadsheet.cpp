@@ -128,6 +128,21 @@ QByteArray bareXlsx(const QByteArray& sheet, const QString& sheetPath = "xl/work
                   {sheetPath, sheet}});
 }
 
+// The least OpenDocument spreadsheet: one table of the given rows.
+QByteArray bareOds(const QByteArray& rows)
+{
+    return zipOf(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"content.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+          "<office:spreadsheet><table:table table:name=\"Лист1\">" +
+              rows +
+              "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
 // The settings part of features.ods with a view that names `table` as the active one.
 QByteArray activeTableSettings(const QString& table)
 {
@@ -242,6 +257,77 @@ private Q_SLOTS:
         QCOMPARE(sheet.text(5, 5), QStringLiteral("45366.5"));
         QCOMPARE(sheet.text(3, 2), QStringLiteral("190000"));
         QCOMPARE(sheet.text(5, 1), QStringLiteral("Сидоров Сидор"));
+    }
+
+    // OpenDocument cells as the suite shows them, in the forms writers use.
+    void odsCells_readAsShown_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lastRow");
+        const auto cell = [](const QByteArray& inside) -> QByteArray {
+            return "<table:table-row><table:table-cell office:value-type=\"string\">" + inside +
+                   "</table:table-cell></table:table-row>";
+        };
+        QTest::newRow("spans") << cell("<text:p>Ива<text:span>нов</text:span></text:p>") << 1 << 1
+                               << "Иванов" << 1;
+        QTest::newRow("tab and line break")
+            << cell("<text:p>a<text:tab/>b<text:line-break/>c</text:p>") << 1 << 1 << "a\tb\nc"
+            << 1;
+        QTest::newRow("white space of the file collapses")
+            << cell("<text:p>\n  a \n  b</text:p>") << 1 << 1 << "a b" << 1;
+        QTest::newRow("comment left out")
+            << cell("<office:annotation><text:p>позвонить</text:p></office:annotation>"
+                    "<text:p>Иванов</text:p>")
+            << 1 << 1 << "Иванов" << 1;
+        QTest::newRow("repeated cells")
+            << QByteArray("<table:table-row><table:table-cell table:number-columns-repeated=\"2\" "
+                          "office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
+                          "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                          "</table:table-row>")
+            << 1 << 3 << "7" << 1;
+        QTest::newRow("repeated rows")
+            << QByteArray("<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/>"
+                          "</table:table-row><table:table-row table:number-rows-repeated=\"2\">"
+                          "<table:table-cell office:value-type=\"string\"><text:p>x</text:p>"
+                          "</table:table-cell></table:table-row><table:table-row "
+                          "table:number-rows-repeated=\"1048572\"><table:table-cell "
+                          "table:number-columns-repeated=\"1024\"/></table:table-row>")
+            << 4 << 1 << "x" << 4;
+        QTest::newRow("time of day")
+            << QByteArray("<table:table-row><table:table-cell office:value-type=\"time\" "
+                          "office:time-value=\"PT10H30M00S\"><text:p>10:30</text:p>"
+                          "</table:table-cell></table:table-row>")
+            << 1 << 1 << "10:30:00" << 1;
+        QTest::newRow("date and time")
+            << QByteArray("<table:table-row><table:table-cell office:value-type=\"date\" "
+                          "office:date-value=\"2024-03-15T10:30:00\"><text:p>x</text:p>"
+                          "</table:table-cell></table:table-row>")
+            << 1 << 1 << "15.03.2024 10:30:00" << 1;
+        QTest::newRow("empty text result of a formula")
+            << QByteArray("<table:table-row><table:table-cell office:value-type=\"string\" "
+                          "office:string-value=\"\"><text:p/></table:table-cell></table:table-row>"
+                          "<table:table-row><table:table-cell office:value-type=\"string\">"
+                          "<text:p>x</text:p></table:table-cell></table:table-row>")
+            << 1 << 1 << "" << 2;
+    }
+    void odsCells_readAsShown()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(int, lastRow);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("book.ods"), bareOds(rows));
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(dir.filePath("book.ods"), &sheet, &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.text(row, column), text);
+        QCOMPARE(sheet.lastRow(), lastRow);
     }
 
     // The sheet the book marks active is read; the first when it marks none, or one that is
