@@ -1,6 +1,6 @@
 // libFuzzer entry: one input is one file's bytes; any outcome but a crash, a leak or a
 // sanitizer report is fine.
-#include "platform/spreadsheet/orcussheetreader.h"
+#include "platform/spreadsheet/odssheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
 
 #include <QByteArray>
@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.maxRows = 20000; // keeps each run short; the bound itself is what is tested
     SheetData sheet;
     QString error;
-    OrcusSheetReader::read(bytes, OrcusSheetReader::Format::Ods, limits, &sheet, &error);
+    OdsSheetReader::read(bytes, limits, &sheet, &error);
     return 0;
 }

@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.maxRows = 20000; // keeps each run short; the bound itself is what is tested
     SheetData sheet;
     QString error;
-    OrcusSheetReader::read(bytes, OrcusSheetReader::Format::Xlsx, limits, &sheet, &error);
+    OrcusSheetReader::read(bytes, limits, &sheet, &error);
     return 0;
 }

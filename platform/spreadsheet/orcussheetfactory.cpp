@@ -3,11 +3,14 @@
 #include "platform/spreadsheet/inlinestringcells.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/sheetreaderror.h"
+#include "platform/spreadsheet/xlsxbookfacts.h"
 
 #include <QDate>
 #include <QTime>
 
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace ss = orcus::spreadsheet;
 
@@ -130,8 +133,9 @@ private:
 class OrcusSheetFactory::Sheet : public ss::iface::import_sheet
 {
 public:
-    Sheet(SheetData* data, const Strings* strings, const ReadLimits& limits)
-        : m_data(data), m_strings(strings), m_limits(limits), m_formula(this)
+    Sheet(SheetData* data, const Strings* strings, const ReadLimits& limits,
+          const XlsxBookFacts* facts)
+        : m_data(data), m_strings(strings), m_limits(limits), m_facts(facts), m_formula(this)
     {}
 
     ss::iface::import_formula* get_formula() override { return &m_formula; }
@@ -146,14 +150,6 @@ public:
     {
         SheetCell cell;
         cell.text = m_strings->text(index);
-        // OpenDocument hands each paragraph of a cell over by itself: they are its lines.
-        if (row == m_lastStringRow && col == m_lastStringCol && m_data) {
-            const QString before = m_data->text(int(row) + 1, int(col) + 1);
-            if (!before.isEmpty())
-                cell.text = QString(before + u'\n' + cell.text).left(m_limits.maxCellChars);
-        }
-        m_lastStringRow = row;
-        m_lastStringCol = col;
         put(row, col, std::move(cell));
     }
     void set_value(ss::row_t row, ss::col_t col, double value) override
@@ -173,17 +169,32 @@ public:
     void set_date_time(ss::row_t row, ss::col_t col, int year, int month, int day, int hour,
                        int minute, double second) override
     {
-        const QDate date(year, month, day);
-        const QTime time(hour, minute, int(second));
         SheetCell cell;
-        if (date.isValid()) {
-            cell.text = date.toString(QStringLiteral("dd.MM.yyyy"));
-            if (time.isValid() && time != QTime(0, 0))
-                cell.text += u' ' + time.toString(QStringLiteral("HH:mm:ss"));
-        }
+        cell.text = SheetText::dateTime(QDate(year, month, day), QTime(hour, minute, int(second)));
         put(row, col, std::move(cell));
     }
-    void set_format(ss::row_t, ss::col_t, size_t) override {}
+    // A number in a date format reads as the date it shows. The format comes after the
+    // value for a plain cell, and before it for a formula whose result arrives later.
+    void set_format(ss::row_t row, ss::col_t col, size_t xf) override
+    {
+        if (!m_data || !m_facts || row < 0 || col < 0 || col >= m_data->columns())
+            return;
+        const SheetText::DateFormat format = m_facts->cellFormat(xf);
+        if (!format.any())
+            return;
+        const SheetCell& stored = m_data->cell(int(row) + 1, int(col) + 1);
+        if (stored.number) {
+            SheetCell cell = stored;
+            cell.text = SheetText::serialDateTime(cell.value, m_facts->date1904(), format.date,
+                                                  format.time);
+            cell.number = false;
+            put(row, col, std::move(cell));
+        } else if (stored.text.isEmpty() && int(m_dateCells.size()) < m_limits.maxRows) {
+            // Remembered for a value still to come; empty cells of a formatted column are
+            // many, hence the bound.
+            m_dateCells[{int(row) + 1, int(col) + 1}] = format;
+        }
+    }
     void set_format(ss::row_t, ss::col_t, ss::row_t, ss::col_t, size_t) override {}
     void fill_down_cells(ss::row_t, ss::col_t, ss::row_t) override {}
     ss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
@@ -193,6 +204,14 @@ public:
     {
         if (!m_data || row < 0 || col < 0 || row >= 1048576)
             return;
+        if (cell.number && !m_dateCells.empty()) {
+            const auto date = m_dateCells.find({int(row) + 1, int(col) + 1});
+            if (date != m_dateCells.end()) {
+                cell.text = SheetText::serialDateTime(cell.value, m_facts->date1904(),
+                                                      date->second.date, date->second.time);
+                cell.number = false;
+            }
+        }
         if (!m_data->setCell(int(row) + 1, int(col) + 1, std::move(cell), m_limits.maxRows))
             throw SheetReadError(SheetText::tooManyRows(m_limits.maxRows));
     }
@@ -202,9 +221,10 @@ private:
     SheetData* m_data; // null for sheets that are not read
     const Strings* m_strings;
     const ReadLimits& m_limits;
+    const XlsxBookFacts* m_facts;
+    // Kept cells, still without a value, whose format shows a date: by row and column.
+    std::map<std::pair<int, int>, SheetText::DateFormat> m_dateCells;
     Formula m_formula;
-    ss::row_t m_lastStringRow = -1;
-    ss::col_t m_lastStringCol = -1;
 };
 
 void OrcusSheetFactory::Formula::set_result_string(std::string_view value)
@@ -234,7 +254,7 @@ class OrcusSheetFactory::References : public ss::iface::import_reference_resolve
 public:
     ss::src_address_t resolve_address(std::string_view address) override
     {
-        // An optional sheet name before '!' is not looked at: only the first sheet is read.
+        // An optional sheet name before '!' is not looked at: only one sheet is read.
         const size_t bang = address.rfind('!');
         if (bang != std::string_view::npos)
             address.remove_prefix(bang + 1);
@@ -269,11 +289,12 @@ public:
 // ---- factory ------------------------------------------------------------------------------
 
 OrcusSheetFactory::OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits,
-                                     const InlineStringCells* inlineCells)
+                                     const InlineStringCells* inlineCells,
+                                     const XlsxBookFacts* facts)
     : m_strings(std::make_unique<Strings>(limits, inlineCells)),
-      m_references(std::make_unique<References>()),
-      m_first(std::make_unique<Sheet>(sheet, m_strings.get(), limits)),
-      m_ignored(std::make_unique<Sheet>(nullptr, m_strings.get(), limits))
+      m_references(std::make_unique<References>()), m_facts(facts),
+      m_read(std::make_unique<Sheet>(sheet, m_strings.get(), limits, facts)),
+      m_ignored(std::make_unique<Sheet>(nullptr, m_strings.get(), limits, facts))
 {}
 
 OrcusSheetFactory::~OrcusSheetFactory() = default;
@@ -291,24 +312,26 @@ OrcusSheetFactory::get_reference_resolver(ss::formula_ref_context_t)
 
 ss::iface::import_sheet* OrcusSheetFactory::append_sheet(ss::sheet_t index, std::string_view name)
 {
-    if (!m_haveFirst && index == 0) {
-        m_haveFirst = true;
-        m_firstName = std::string(name);
-        return m_first.get();
+    const bool wanted =
+        m_facts && !m_facts->activeSheet().empty() ? name == m_facts->activeSheet() : index == 0;
+    if (m_readIndex < 0 && wanted) {
+        m_readIndex = index;
+        m_readName = std::string(name);
+        return m_read.get();
     }
     return m_ignored.get();
 }
 
 ss::iface::import_sheet* OrcusSheetFactory::get_sheet(std::string_view name)
 {
-    if (m_haveFirst && name == m_firstName)
-        return m_first.get();
+    if (m_readIndex >= 0 && name == m_readName)
+        return m_read.get();
     return m_ignored.get();
 }
 
 ss::iface::import_sheet* OrcusSheetFactory::get_sheet(ss::sheet_t index)
 {
-    if (m_haveFirst && index == 0)
-        return m_first.get();
+    if (m_readIndex >= 0 && index == m_readIndex)
+        return m_read.get();
     return m_ignored.get();
 }

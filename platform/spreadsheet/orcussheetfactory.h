@@ -10,15 +10,18 @@
 
 class InlineStringCells;
 class SheetData;
+class XlsxBookFacts;
 
-// Receives what liborcus parses and keeps only the first sheet's cells, within the limits;
+// Receives what liborcus parses and keeps only the active sheet's cells, within the limits;
 // every other sheet, style and formula is let go as it arrives. Shared-string numbers that
-// `inlineCells` handed out read as its texts.
+// `inlineCells` handed out read as its texts. `facts` name the active sheet (the first when
+// they name none) and tell which cell formats show numbers as dates.
 class OrcusSheetFactory : public orcus::spreadsheet::iface::import_factory
 {
 public:
     OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits,
-                      const InlineStringCells* inlineCells = nullptr);
+                      const InlineStringCells* inlineCells = nullptr,
+                      const XlsxBookFacts* facts = nullptr);
     ~OrcusSheetFactory() override;
 
     orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override;
@@ -38,8 +41,9 @@ public:
 private:
     std::unique_ptr<Strings> m_strings;
     std::unique_ptr<References> m_references;
-    std::unique_ptr<Sheet> m_first;   // the sheet that is read
-    std::unique_ptr<Sheet> m_ignored; // every later sheet
-    std::string m_firstName;
-    bool m_haveFirst = false;
+    const XlsxBookFacts* m_facts;
+    std::unique_ptr<Sheet> m_read;    // the sheet that is read
+    std::unique_ptr<Sheet> m_ignored; // every other sheet
+    std::string m_readName;
+    orcus::spreadsheet::sheet_t m_readIndex = -1;
 };

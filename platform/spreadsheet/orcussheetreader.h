@@ -7,16 +7,12 @@
 
 class SheetData;
 
-// Reads the first sheet of an .xlsx or .ods workbook through liborcus.
+// Reads the active sheet of an .xlsx workbook through liborcus: the one the workbook view
+// marks, else the first.
 class OrcusSheetReader
 {
 public:
-    enum class Format
-    {
-        Xlsx,
-        Ods
-    };
     // False with a message in Russian (without the file name) when the workbook is unusable.
-    static bool read(const QByteArray& bytes, Format format, const ReadLimits& limits,
-                     SheetData* sheet, QString* error);
+    static bool read(const QByteArray& bytes, const ReadLimits& limits, SheetData* sheet,
+                     QString* error);
 };

@@ -8,8 +8,8 @@
 
 class SheetData;
 
-// Reads the first sheet of a spreadsheet file, whatever its kind: .xlsx and .ods (liborcus),
-// .xls (FreeXL) or .csv/.txt (ours). The kind is told by the content, not the name; only a
+// Reads the active sheet of a spreadsheet file, whatever its kind: .xlsx (liborcus), .ods
+// (ours), .xls (FreeXL) or .csv/.txt (ours). The kind is told by the content, not the name; only a
 // text file needs its .csv or .txt name. Binary workbooks are read by the reader program in
 // a process of its own (IsolatedSheetReader); text files here, by our own reader.
 class SpreadsheetReader

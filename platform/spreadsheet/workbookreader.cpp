@@ -1,7 +1,9 @@
 #include "platform/spreadsheet/workbookreader.h"
 
+#include "platform/spreadsheet/odssheetreader.h"
 #include "platform/spreadsheet/orcussheetreader.h"
 #include "platform/spreadsheet/sheetdata.h"
+#include "platform/spreadsheet/sheetreaderror.h"
 #include "platform/spreadsheet/xlssheetreader.h"
 #include "platform/spreadsheet/zippackage.h"
 
@@ -37,17 +39,14 @@ bool WorkbookReader::read(const QString& fileName, const ReadLimits& limits, She
             *reason = QStringLiteral("это архив, но не книга Excel или OpenDocument");
             return false;
         }
-        return OrcusSheetReader::read(bytes,
-                                      kind == ZipPackage::Kind::Xlsx
-                                          ? OrcusSheetReader::Format::Xlsx
-                                          : OrcusSheetReader::Format::Ods,
-                                      limits, sheet, reason);
+        if (kind == ZipPackage::Kind::Ods)
+            return OdsSheetReader::read(bytes, limits, sheet, reason);
+        return OrcusSheetReader::read(bytes, limits, sheet, reason);
     }
     if (bytes.startsWith(kCompoundFile)) {
         // A password-protected .xlsx is a compound file around an encrypted package.
         if (bytes.contains(QByteArray::fromRawData("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0", 20))) {
-            *reason =
-                QStringLiteral("книга защищена паролем; снимите защиту и сохраните файл заново");
+            *reason = SheetText::passwordProtected();
             return false;
         }
         return XlsSheetReader::read(fileName, limits, sheet, reason);

@@ -7,10 +7,10 @@
 
 class SheetData;
 
-// Reads the first sheet of a binary workbook in this process: .xlsx and .ods through
-// liborcus, .xls through FreeXL, told apart by content. The program itself does not call
-// this: a library crash on a crafted file must not take the user's window with it, so the
-// reader program runs it (IsolatedSheetReader).
+// Reads the active sheet of a binary workbook in this process: .xlsx through liborcus, .ods
+// by our own reader, .xls through FreeXL, told apart by content. The program itself does not
+// call this: a library crash on a crafted file must not take the user's window with it, so
+// the reader program runs it (IsolatedSheetReader).
 class WorkbookReader
 {
 public:

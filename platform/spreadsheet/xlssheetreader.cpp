@@ -2,12 +2,11 @@
 
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/sheetreaderror.h"
+#include "platform/spreadsheet/xlsrecords.h"
 
 #include <QFile>
 
 #include <freexl.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -43,12 +42,66 @@ QString openError(int code)
     }
 }
 
+// What FreeXL hands over, as the suite shows it: dates as dd.MM.yyyy.
+SheetCell cellOf(const FreeXL_CellValue& value)
+{
+    SheetCell cell;
+    switch (value.type) {
+    case FREEXL_CELL_INT:
+        cell.number = true;
+        cell.value = value.value.int_value;
+        cell.text = QString::number(value.value.int_value);
+        break;
+    case FREEXL_CELL_DOUBLE:
+        cell.number = true;
+        cell.value = value.value.double_value;
+        cell.text = SheetText::number(value.value.double_value);
+        break;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+        if (value.value.text_value)
+            cell.text = QString::fromUtf8(value.value.text_value);
+        break;
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        // "2024-03-15", "2024-03-15 10:30:00" or "10:30:00"
+        if (value.value.text_value) {
+            const QString text = QString::fromUtf8(value.value.text_value);
+            const QDate date = value.type == FREEXL_CELL_TIME
+                                   ? QDate()
+                                   : QDate::fromString(text.left(10), Qt::ISODate);
+            const QTime time = value.type == FREEXL_CELL_DATE
+                                   ? QTime(0, 0)
+                                   : QTime::fromString(text.right(8), QStringLiteral("HH:mm:ss"));
+            const bool valid = value.type == FREEXL_CELL_TIME ? time.isValid() : date.isValid();
+            cell.text = valid ? SheetText::dateTime(date, time) : text;
+        }
+        break;
+    default:
+        break;
+    }
+    return cell;
+}
+
 } // namespace
 
 bool XlsSheetReader::read(const QString& fileName, const ReadLimits& limits, SheetData* sheet,
                           QString* error)
 {
     sheet->clear();
+    // FreeXL reads neither the window record nor formulas, and reports an enciphered book
+    // as damaged: those come from our own walk of the records.
+    XlsRecords records;
+    {
+        QFile file(fileName);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= limits.maxFileBytes)
+            records.read(file.readAll(), limits.columns, limits.maxRows * limits.columns);
+    }
+    if (records.encrypted()) {
+        *error = SheetText::passwordProtected();
+        return false;
+    }
     const QByteArray path = QFile::encodeName(fileName);
     {
         // The short open reads the header only: an encrypted book is refused before its
@@ -62,8 +115,7 @@ bool XlsSheetReader::read(const QString& fileName, const ReadLimits& limits, She
         unsigned int password = 0;
         if (freexl_get_info(info.get(), FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK &&
             password == FREEXL_BIFF_OBFUSCATED) {
-            *error =
-                QStringLiteral("книга защищена паролем; снимите защиту и сохраните файл заново");
+            *error = SheetText::passwordProtected();
             return false;
         }
     }
@@ -73,7 +125,11 @@ bool XlsSheetReader::read(const QString& fileName, const ReadLimits& limits, She
         *error = openError(rc);
         return false;
     }
-    rc = freexl_select_active_worksheet(handle.get(), 0);
+    unsigned int sheets = 0;
+    freexl_get_info(handle.get(), FREEXL_BIFF_SHEET_COUNT, &sheets);
+    const unsigned short active =
+        unsigned(records.activeSheet()) < sheets ? (unsigned short)records.activeSheet() : 0;
+    rc = freexl_select_active_worksheet(handle.get(), active);
     unsigned int rows = 0;
     unsigned short columns = 0;
     if (rc == FREEXL_OK)
@@ -82,42 +138,29 @@ bool XlsSheetReader::read(const QString& fileName, const ReadLimits& limits, She
         *error = openError(rc);
         return false;
     }
+    const auto put = [&](int row, int column, SheetCell cell) {
+        if (cell.text.size() > limits.maxCellChars)
+            cell.text.truncate(limits.maxCellChars);
+        if (sheet->setCell(row, column, std::move(cell), limits.maxRows))
+            return true;
+        sheet->clear();
+        *error = SheetText::tooManyRows(limits.maxRows);
+        return false;
+    };
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < columns; ++c) {
             FreeXL_CellValue value;
             if (freexl_get_cell_value(handle.get(), r, c, &value) != FREEXL_OK)
                 continue;
-            SheetCell cell;
-            switch (value.type) {
-            case FREEXL_CELL_INT:
-                cell.number = true;
-                cell.value = value.value.int_value;
-                cell.text = QString::number(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                cell.number = true;
-                cell.value = value.value.double_value;
-                cell.text = SheetText::number(value.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                if (value.value.text_value) {
-                    cell.text = QString::fromUtf8(value.value.text_value);
-                    if (cell.text.size() > limits.maxCellChars)
-                        cell.text.truncate(limits.maxCellChars);
-                }
-                break;
-            default:
-                break;
-            }
-            if (!sheet->setCell(int(r) + 1, int(c) + 1, std::move(cell), limits.maxRows)) {
-                sheet->clear();
-                *error = SheetText::tooManyRows(limits.maxRows);
+            if (!put(int(r) + 1, int(c) + 1, cellOf(value)))
                 return false;
-            }
+        }
+    }
+    // Formula cells read empty from FreeXL; their stored results fill them.
+    if (active == records.activeSheet()) {
+        for (const XlsRecords::Cell& formula : records.formulas()) {
+            if (!put(formula.row, formula.column, formula.cell))
+                return false;
         }
     }
     return true;

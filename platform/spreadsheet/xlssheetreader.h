@@ -6,7 +6,8 @@
 
 class SheetData;
 
-// Reads the first sheet of a legacy Excel workbook (.xls, BIFF) through FreeXL.
+// Reads the active sheet of a legacy Excel workbook (.xls, BIFF) through FreeXL, with the
+// stored results of its formulas.
 class XlsSheetReader
 {
 public:

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/zippackage.h"
 
+#include "platform/spreadsheet/sheetreaderror.h"
+
 #include <QBuffer>
 
 #include <algorithm>
@@ -48,7 +50,7 @@ bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind
         return false;
     }
     if (encrypted) {
-        *error = QStringLiteral("книга защищена паролем; снимите защиту и сохраните файл заново");
+        *error = SheetText::passwordProtected();
         return false;
     }
     *kind = Kind::Other;
@@ -57,33 +59,30 @@ bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind
         if (file.open(QIODevice::ReadOnly) &&
             file.read(64).startsWith("application/vnd.oasis.opendocument.spreadsheet"))
             *kind = Kind::Ods;
+        // An OpenDocument file saved with a password keeps its parts in the clear in the
+        // archive but enciphers them; its manifest says so.
+        if (*kind == Kind::Ods && zip.setCurrentFile(QStringLiteral("META-INF/manifest.xml"))) {
+            QuaZipFile manifest(&zip);
+            if (manifest.open(QIODevice::ReadOnly) &&
+                manifest.read(4 * 1024 * 1024).contains("encryption-data")) {
+                *error = SheetText::passwordProtected();
+                return false;
+            }
+        }
     } else if (contentTypes) {
         *kind = Kind::Xlsx;
     }
     return true;
 }
 
-bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
-                        QString* error, const EntryFilter& filter)
+bool ZipPackage::unpack(const QByteArray& bytes, const ReadLimits& limits,
+                        const EntryVisitor& visit, QString* error)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     QuaZip zip(&buffer);
     if (!zip.open(QuaZip::mdUnzip)) {
         *error = QStringLiteral("архив книги повреждён или обрезан");
-        return false;
-    }
-    // Room for what the headers claim (and the new headers), within the limit: the package
-    // is not copied over and over as it grows. A header that lies only costs some growing.
-    quint64 claimed = 64 * 1024;
-    for (const QuaZipFileInfo64& entry : zip.getFileInfoList64())
-        claimed += entry.uncompressedSize + 2 * quint64(entry.name.size()) + 512;
-    repacked->clear();
-    repacked->reserve(qsizetype(std::min<quint64>(claimed, quint64(limits.maxUnpackedBytes))));
-    QBuffer outBuffer(repacked);
-    QuaZip out(&outBuffer);
-    if (!out.open(QuaZip::mdCreate)) {
-        *error = QStringLiteral("книга не может быть прочитана");
         return false;
     }
     qint64 unpacked = 0;
@@ -123,11 +122,45 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
             *error = QStringLiteral("архив книги повреждён или обрезан");
             return false;
         }
+        if (!visit(name, &contents, error))
+            return false;
+    }
+    if (zip.getZipError() != UNZ_OK) {
+        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return false;
+    }
+    return true;
+}
+
+bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
+                        QString* error, const EntryFilter& filter)
+{
+    // Room for what the headers claim (and the new headers), within the limit: the package
+    // is not copied over and over as it grows. A header that lies only costs some growing.
+    {
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        QuaZip zip(&buffer);
+        quint64 claimed = 64 * 1024;
+        if (zip.open(QuaZip::mdUnzip)) {
+            for (const QuaZipFileInfo64& entry : zip.getFileInfoList64())
+                claimed += entry.uncompressedSize + 2 * quint64(entry.name.size()) + 512;
+        }
+        repacked->clear();
+        repacked->reserve(qsizetype(std::min<quint64>(claimed, quint64(limits.maxUnpackedBytes))));
+    }
+    QBuffer outBuffer(repacked);
+    QuaZip out(&outBuffer);
+    if (!out.open(QuaZip::mdCreate)) {
+        *error = QStringLiteral("книга не может быть прочитана");
+        return false;
+    }
+    const auto write = [&](const QString& name, QByteArray* contents, QString* error) {
         if (filter)
-            filter(name, &contents);
+            filter(name, contents);
         QuaZipFile entry(&out);
         if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */) ||
-            entry.write(contents) != contents.size()) {
+            entry.write(*contents) != contents->size()) {
             *error = QStringLiteral("книга не может быть прочитана");
             return false;
         }
@@ -136,11 +169,10 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
             *error = QStringLiteral("книга не может быть прочитана");
             return false;
         }
-    }
-    if (zip.getZipError() != UNZ_OK) {
-        *error = QStringLiteral("архив книги повреждён или обрезан");
+        return true;
+    };
+    if (!unpack(bytes, limits, write, error))
         return false;
-    }
     out.close();
     return out.getZipError() == ZIP_OK;
 }

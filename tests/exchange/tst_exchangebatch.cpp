@@ -52,6 +52,42 @@ private Q_SLOTS:
                  QStringLiteral("Прочитано строк: 4; добавлено получателей: 0; пропущено: 4."));
     }
 
+    // Books saved by LibreOffice Calc: every format stores the recipients as the suite
+    // shows them, formulas' results and dates included.
+    void import_storesWhatTheSheetShows_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ods") << fixture("features.ods");
+        QTest::newRow("xlsx") << fixture("features.xlsx");
+        QTest::newRow("xls") << fixture("features.xls");
+    }
+    void import_storesWhatTheSheetShows()
+    {
+        QFETCH(QString, file);
+        const auto [code, out, err] = run({"--import", file});
+        QVERIFY2(code == ExchangeBatch::Success, qPrintable(err));
+        QCOMPARE(recipients(m_install->baseFolder()),
+                 (QStringList{"  Смирнова Анна  |190000|Санкт-Петербург\nНевский пр., д. "
+                              "3|Клиенты|15.03.2024",
+                              "Петров Пётр|190001|г. Тверь, ул. Советская, 5|Партнёры|16.03.2024",
+                              "Сидоров Сидор|101000|Москва||45366.5"}));
+    }
+
+    void import_passwordProtected_isSaidSo_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ods") << fixture("secret.ods");
+        QTest::newRow("xls") << fixture("secret.xls");
+    }
+    void import_passwordProtected_isSaidSo()
+    {
+        QFETCH(QString, file);
+        const auto [code, out, err] = run({"--import", file});
+        QCOMPARE(code, int(ExchangeBatch::Failed));
+        QVERIFY2(err.contains(u"защищена паролем"), qPrintable(err));
+        QVERIFY(recipients(m_install->baseFolder()).isEmpty());
+    }
+
     void export_writesTheWorkbook()
     {
         QVERIFY(run({"--import", fixture("recipients.xls")}).code == ExchangeBatch::Success);

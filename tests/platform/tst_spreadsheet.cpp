@@ -2,6 +2,7 @@
 #include "platform/spreadsheet/isolatedsheetreader.h"
 #include "platform/spreadsheet/relationshiptargets.h"
 #include "platform/spreadsheet/sheetdata.h"
+#include "platform/spreadsheet/sheetreaderror.h"
 #include "platform/spreadsheet/sheetstream.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "platform/spreadsheet/xlsxtemplatewriter.h"
@@ -127,6 +128,50 @@ QByteArray bareXlsx(const QByteArray& sheet, const QString& sheetPath = "xl/work
                   {sheetPath, sheet}});
 }
 
+// The least OpenDocument spreadsheet: one table of the given rows.
+QByteArray bareOds(const QByteArray& rows)
+{
+    return zipOf(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"content.xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content "
+          "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+          "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+          "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\"><office:body>"
+          "<office:spreadsheet><table:table table:name=\"Лист1\">" +
+              rows +
+              "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// The settings part of features.ods with a view that names `table` as the active one.
+QByteArray activeTableSettings(const QString& table)
+{
+    QByteArray settings = partOf(fixture("features.ods"), "settings.xml");
+    const QByteArray view = "<config:config-item-set config:name=\"ooo:view-settings\">";
+    const qsizetype at = settings.indexOf(view);
+    if (at < 0)
+        return {};
+    settings.insert(at + view.size(),
+                    "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-"
+                    "map-entry><config:config-item config:name=\"ViewId\" config:type=\"string\">"
+                    "view1</config:config-item><config:config-item config:name=\"ActiveTable\" "
+                    "config:type=\"string\">" +
+                        table.toUtf8() +
+                        "</config:config-item></config:config-item-map-entry></"
+                        "config:config-item-map-indexed>");
+    return settings;
+}
+
+// A legacy book whose window record marks tab `tab` as the one shown.
+QByteArray xlsWithActiveTab(QByteArray xls, quint16 tab)
+{
+    const qsizetype window = xls.indexOf(QByteArray("\x3D\0\x12\0", 4)); // WINDOW1
+    if (window < 0)
+        return {};
+    qToLittleEndian(tab, xls.data() + window + 4 + 10);
+    return xls;
+}
+
 } // namespace
 
 class TestSpreadsheet : public QObject
@@ -173,15 +218,231 @@ private Q_SLOTS:
         QCOMPARE(sheet.text(4, 2), QStringLiteral("620000"));
         QCOMPARE(sheet.text(4, 3), QStringLiteral("г. Екатеринбург; ул. Мира, 5"));
         QCOMPARE(sheet.text(4, 4), QStringLiteral("Партнёры"));
-        // liborcus 0.17 hands over only the last paragraph of an OpenDocument cell.
-        QCOMPARE(sheet.text(4, 5), QTest::currentDataTag() == QByteArray("ods")
-                                       ? QStringLiteral("вторая строка")
-                                       : QStringLiteral("первая строка\nвторая строка"));
+        QCOMPARE(sheet.text(4, 5), QStringLiteral("первая строка\nвторая строка"));
         for (int c = 1; c <= 5; ++c)
             QCOMPARE(sheet.text(5, c), QString());
         QCOMPARE(sheet.text(6, 1), QStringLiteral("Петров; \"Пётр\""));
         QCOMPARE(sheet.text(6, 2), QStringLiteral("190000"));
         QCOMPARE(sheet.text(6, 4), QString());
+    }
+
+    // One book saved by LibreOffice Calc in each format: each cell reads as the suite shows
+    // it, the same from every format.
+    void workbookCells_readAsShown_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("ods") << fixture("features.ods");
+        QTest::newRow("xlsx") << fixture("features.xlsx");
+        QTest::newRow("xls") << fixture("features.xls");
+    }
+    void workbookCells_readAsShown()
+    {
+        QFETCH(QString, file);
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(file, &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.lastRow(), 5);
+        // Spaces typed in a row, and two paragraphs.
+        QCOMPARE(sheet.text(3, 1), QStringLiteral("  Смирнова Анна  "));
+        QCOMPARE(sheet.text(3, 3), QStringLiteral("Санкт-Петербург\nНевский пр., д. 3"));
+        // Formulas: their stored text and number results.
+        QCOMPARE(sheet.text(4, 1), QStringLiteral("Петров Пётр"));
+        QCOMPARE(sheet.text(4, 2), QStringLiteral("190001"));
+        QVERIFY(sheet.cell(4, 2).number);
+        QCOMPARE(sheet.text(4, 3), QStringLiteral("г. Тверь, ул. Советская, 5"));
+        // Dates, typed and computed; a number without a date format stays a number.
+        QCOMPARE(sheet.text(3, 5), QStringLiteral("15.03.2024"));
+        QVERIFY(!sheet.cell(3, 5).number);
+        QCOMPARE(sheet.text(4, 5), QStringLiteral("16.03.2024"));
+        QCOMPARE(sheet.text(5, 5), QStringLiteral("45366.5"));
+        QCOMPARE(sheet.text(3, 2), QStringLiteral("190000"));
+        QCOMPARE(sheet.text(5, 1), QStringLiteral("Сидоров Сидор"));
+    }
+
+    // OpenDocument cells as the suite shows them, in the forms writers use.
+    void odsCells_readAsShown_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lastRow");
+        const auto cell = [](const QByteArray& inside) -> QByteArray {
+            return "<table:table-row><table:table-cell office:value-type=\"string\">" + inside +
+                   "</table:table-cell></table:table-row>";
+        };
+        QTest::newRow("spans") << cell("<text:p>Ива<text:span>нов</text:span></text:p>") << 1 << 1
+                               << "Иванов" << 1;
+        QTest::newRow("tab and line break")
+            << cell("<text:p>a<text:tab/>b<text:line-break/>c</text:p>") << 1 << 1 << "a\tb\nc"
+            << 1;
+        QTest::newRow("white space of the file collapses")
+            << cell("<text:p>\n  a \n  b</text:p>") << 1 << 1 << "a b" << 1;
+        QTest::newRow("comment left out")
+            << cell("<office:annotation><text:p>позвонить</text:p></office:annotation>"
+                    "<text:p>Иванов</text:p>")
+            << 1 << 1 << "Иванов" << 1;
+        QTest::newRow("repeated cells")
+            << QByteArray("<table:table-row><table:table-cell table:number-columns-repeated=\"2\" "
+                          "office:value-type=\"string\"><text:p>x</text:p></table:table-cell>"
+                          "<table:table-cell office:value-type=\"float\" office:value=\"7\"/>"
+                          "</table:table-row>")
+            << 1 << 3 << "7" << 1;
+        QTest::newRow("repeated rows")
+            << QByteArray("<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/>"
+                          "</table:table-row><table:table-row table:number-rows-repeated=\"2\">"
+                          "<table:table-cell office:value-type=\"string\"><text:p>x</text:p>"
+                          "</table:table-cell></table:table-row><table:table-row "
+                          "table:number-rows-repeated=\"1048572\"><table:table-cell "
+                          "table:number-columns-repeated=\"1024\"/></table:table-row>")
+            << 4 << 1 << "x" << 4;
+        QTest::newRow("time of day")
+            << QByteArray("<table:table-row><table:table-cell office:value-type=\"time\" "
+                          "office:time-value=\"PT10H30M00S\"><text:p>10:30</text:p>"
+                          "</table:table-cell></table:table-row>")
+            << 1 << 1 << "10:30:00" << 1;
+        QTest::newRow("date and time")
+            << QByteArray("<table:table-row><table:table-cell office:value-type=\"date\" "
+                          "office:date-value=\"2024-03-15T10:30:00\"><text:p>x</text:p>"
+                          "</table:table-cell></table:table-row>")
+            << 1 << 1 << "15.03.2024 10:30:00" << 1;
+        QTest::newRow("empty text result of a formula")
+            << QByteArray("<table:table-row><table:table-cell office:value-type=\"string\" "
+                          "office:string-value=\"\"><text:p/></table:table-cell></table:table-row>"
+                          "<table:table-row><table:table-cell office:value-type=\"string\">"
+                          "<text:p>x</text:p></table:table-cell></table:table-row>")
+            << 1 << 1 << "" << 2;
+    }
+    void odsCells_readAsShown()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(int, lastRow);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("book.ods"), bareOds(rows));
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(dir.filePath("book.ods"), &sheet, &error),
+                 qPrintable(error));
+        QCOMPARE(sheet.text(row, column), text);
+        QCOMPARE(sheet.lastRow(), lastRow);
+    }
+
+    // The sheet the book marks active is read; the first when it marks none, or one that is
+    // not there.
+    void workbookActiveSheet_isRead_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("workbook");
+        QTest::addColumn<QString>("a3");
+        const QString first = QStringLiteral("  Смирнова Анна  ");
+        const QString second = QStringLiteral("Архивный получатель");
+        const QByteArray ods = readAll(fixture("features.ods"));
+        const QByteArray xls = readAll(fixture("features.xls"));
+        const QByteArray workbookXml = partOf(fixture("features.xlsx"), "xl/workbook.xml");
+        QVERIFY(workbookXml.contains("activeTab=\"0\""));
+        QTest::newRow("ods, second marked")
+            << "book.ods" << withPart(ods, "settings.xml", activeTableSettings("Архив")) << second;
+        QTest::newRow("xlsx, second marked")
+            << "book.xlsx"
+            << xlsxWithPart(fixture("features.xlsx"), "xl/workbook.xml",
+                            QByteArray(workbookXml).replace("activeTab=\"0\"", "activeTab=\"1\""))
+            << second;
+        QTest::newRow("xls, second marked") << "book.xls" << xlsWithActiveTab(xls, 1) << second;
+        QTest::newRow("ods, none marked") << "book.ods" << ods << first;
+        QTest::newRow("ods, a missing sheet marked")
+            << "book.ods" << withPart(ods, "settings.xml", activeTableSettings("Удалённый"))
+            << first;
+        QTest::newRow("xlsx, first marked")
+            << "book.xlsx" << readAll(fixture("features.xlsx")) << first;
+        QTest::newRow("xls, a tab past the last marked")
+            << "book.xls" << xlsWithActiveTab(xls, 7) << first;
+    }
+    void workbookActiveSheet_isRead()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, workbook);
+        QFETCH(QString, a3);
+        QVERIFY(!workbook.isEmpty());
+        QTemporaryDir dir;
+        writeFile(dir.filePath(name), workbook);
+        SheetData sheet;
+        QString error;
+        QVERIFY2(SpreadsheetReader::read(dir.filePath(name), &sheet, &error), qPrintable(error));
+        QCOMPARE(sheet.text(3, 1), a3);
+    }
+
+    // Books saved by LibreOffice Calc with a password: said so, in Russian only.
+    void passwordProtected_isSaidSo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ods") << "secret.ods";
+        QTest::newRow("xls") << "secret.xls";
+    }
+    void passwordProtected_isSaidSo()
+    {
+        QFETCH(QString, name);
+        SheetData sheet;
+        QString error;
+        QVERIFY(!SpreadsheetReader::read(fixture(qPrintable(name)), &sheet, &error));
+        QCOMPARE(error, QStringLiteral("Файл «%1»: книга защищена паролем; снимите защиту и "
+                                       "сохраните файл заново.")
+                            .arg(QDir::toNativeSeparators(fixture(qPrintable(name)))));
+        QCOMPARE(sheet.lastRow(), 0);
+    }
+
+    void numberFormats_tellDates_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date");
+        QTest::addColumn<bool>("time");
+        QTest::newRow("general") << "General" << false << false;
+        QTest::newRow("decimals") << "#,##0.00" << false << false;
+        QTest::newRow("exponent") << "0.00E+00" << false << false;
+        QTest::newRow("letters in quotes") << "0\" м\"" << false << false;
+        QTest::newRow("escaped letters") << "0\\d" << false << false;
+        QTest::newRow("day.month.year") << "dd\\.mm\\.yyyy" << true << false;
+        QTest::newRow("with a locale") << "[$-419]DD.MM.YYYY" << true << false;
+        QTest::newRow("month name") << "mmmm" << true << false;
+        QTest::newRow("hours and minutes") << "h:mm" << false << true;
+        QTest::newRow("elapsed hours") << "[h]:mm" << false << true;
+        QTest::newRow("date and time") << "dd.mm.yyyy hh:mm" << true << true;
+        QTest::newRow("negative section only") << "0;dd.mm.yyyy" << false << false;
+    }
+    void numberFormats_tellDates()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, date);
+        QFETCH(bool, time);
+        const SheetText::DateFormat format = SheetText::dateFormatOf(code.toStdString());
+        QCOMPARE(format.date, date);
+        QCOMPARE(format.time, time);
+    }
+
+    void serialDates_readAsTheSuiteShowsThem_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<bool>("hasTime");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a date") << 45366.0 << false << false << "15.03.2024";
+        QTest::newRow("date and time") << 45366.4375 << false << true << "15.03.2024 10:30:00";
+        QTest::newRow("a time in a date format") << 45366.4375 << false << false << "15.03.2024";
+        QTest::newRow("before the 1900 leap day") << 59.0 << false << false << "28.02.1900";
+        QTest::newRow("after it") << 61.0 << false << false << "01.03.1900";
+        QTest::newRow("1904 system") << 43904.0 << true << false << "15.03.2024";
+        QTest::newRow("rounds to the next day") << 45366.999999 << false << true << "16.03.2024";
+        QTest::newRow("out of range") << -1.0 << false << false << "-1";
+    }
+    void serialDates_readAsTheSuiteShowsThem()
+    {
+        QFETCH(double, serial);
+        QFETCH(bool, date1904);
+        QFETCH(bool, hasTime);
+        QFETCH(QString, text);
+        QCOMPARE(SheetText::serialDateTime(serial, date1904, true, hasTime), text);
     }
 
     void badFiles_areRefusedWithAMessage_data()
