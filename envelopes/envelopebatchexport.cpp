@@ -5,6 +5,7 @@
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/batchcommandline.h"
+#include "platform/programfiles.h"
 #include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
 #include "templates/templaterenderer.h"

@@ -66,9 +66,7 @@ bool openTables(TDM& tdm, QTextStream& err)
     tdm.DataModuleCreate(QDir::currentPath());
     if (tdm.Klient()->isOpen())
         return true;
-    err << QStringLiteral("Таблица получателей не открыта: проверьте папку «%1».")
-               .arg(QDir::toNativeSeparators(tdm.databaseFolder()))
-        << Qt::endl;
+    err << tdm.openFailureLine() << Qt::endl;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "platform/batchcommandline.h"
+#include "platform/programfiles.h"
 #include "platform/report/reportpainter.h"
 #include "postforms/postform.h"
 #include "postforms/tformopis.h"

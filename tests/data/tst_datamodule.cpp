@@ -148,6 +148,22 @@ private Q_SLOTS:
         QCOMPARE(stored, (QStringList{"1 Первый", "2 Второй", "10 Третий"}));
     }
 
+    // A table that cannot be opened for want of room is reported as such, naming the file.
+    void openFailure_fullDisk_saysSo()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        const OpenFailure failure = OpenFailure::classify(
+            QStringLiteral("Klient"), QStringLiteral("Klient.DB"), install.databaseFolder(),
+            QStringLiteral("Таблица Klient (Klient.DB): не удалось открыть. database or disk is "
+                           "full"));
+        QCOMPARE(failure.reason, OpenFailure::Reason::Full);
+        QVERIFY2(failure.line().contains(QStringLiteral("«Klient.DB»")),
+                 qPrintable(failure.line()));
+        QVERIFY2(failure.line().contains(QStringLiteral("нет места")), qPrintable(failure.line()));
+        QVERIFY(!failure.line().contains(u'\n'));
+    }
+
     // One program per data folder: a second one is refused while the first runs, and the
     // lock of a killed program is taken over.
     void folderLock_refusesSecondProgram_recoversFromKilledOne()
