@@ -67,9 +67,10 @@ DataFolderLock::Result DataFolderLock::acquire()
     const QByteArray native = QFile::encodeName(path());
     // A few rounds: the file may be removed and made anew by a program ending just now.
     for (int round = 0; round < 5; ++round) {
-        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // Readable by all: another user's program must be able to see that it is held.
+        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         const bool readOnly = fd < 0 && (errno == EROFS || errno == EACCES);
-        if (readOnly) // a folder we cannot write may still be held by one that could
+        if (readOnly) // a file we cannot write may still be held by one that could
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0)
             return Result::Unavailable;
@@ -86,7 +87,11 @@ DataFolderLock::Result DataFolderLock::acquire()
             continue;
         }
         if (readOnly) {
+            // Left behind by another user: removed, while still locked, and made anew.
+            const bool removed = ::unlink(native.constData()) == 0;
             ::close(fd);
+            if (removed)
+                continue;
             return Result::Unavailable;
         }
         m_fd = fd;
