@@ -1,14 +1,16 @@
 #include "app/textfile.h"
 
-#include <QFile>
+#include "platform/regularfile.h"
+
 #include <QStringDecoder>
 
 bool readTextFile(const QString& path, QString* text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A footer or farewell text; anything larger is not one.
+    constexpr qint64 kMaxBytes = 1024 * 1024;
+    QByteArray bytes;
+    if (RegularFile::read(path, kMaxBytes, &bytes) != RegularFile::Result::Read)
         return false;
-    const QByteArray bytes = file.readAll();
     const auto bom = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
     QString decoded = decoder.decode(bytes);

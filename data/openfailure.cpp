@@ -4,6 +4,22 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
+
+namespace {
+
+// SQLite says so ("database or disk is full"); a disk with next to no room left fails the
+// opening in other words too (the journal cannot be made).
+bool isFull(const QString& folder, const QString& detail)
+{
+    if (detail.contains(QStringLiteral("disk is full"), Qt::CaseInsensitive))
+        return true;
+    const QStorageInfo storage(folder);
+    return storage.isValid() && storage.bytesAvailable() >= 0 &&
+           storage.bytesAvailable() < 64 * 1024;
+}
+
+} // namespace
 
 OpenFailure OpenFailure::classify(const QString& table, const QString& fileName,
                                   const QString& folder, const QString& detail)
@@ -17,6 +33,8 @@ OpenFailure OpenFailure::classify(const QString& table, const QString& fileName,
         failure.reason = Reason::Missing;
     else if (!QFileInfo(path).isWritable() || !folderInfo.isWritable())
         failure.reason = Reason::ReadOnly;
+    else if (isFull(folder, detail))
+        failure.reason = Reason::Full;
     return failure;
 }
 
@@ -39,6 +57,11 @@ QString OpenFailure::message() const
                               "только для чтения.")
                    .arg(table, fileName, where);
         break;
+    case Reason::Full:
+        text = QStringLiteral("Не удалось открыть таблицу %1: на диске с папкой «%3» нет места "
+                              "(файл «%2»). Освободите место на диске.")
+                   .arg(table, fileName, where);
+        break;
     case Reason::Damaged:
         text = QStringLiteral("Не удалось открыть таблицу %1: файл «%2» в папке «%3» повреждён "
                               "или не является таблицей программы.\n%4")
@@ -46,4 +69,9 @@ QString OpenFailure::message() const
         break;
     }
     return text + QStringLiteral("\nЭта таблица и открываемые после неё закрыты.");
+}
+
+QString OpenFailure::line() const
+{
+    return message().replace(u'\n', u' ');
 }

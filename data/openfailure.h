@@ -11,6 +11,7 @@ struct OpenFailure
         NoFolder, // the db folder itself is missing
         Missing,  // the folder is there, the file is not
         ReadOnly, // the file or its folder cannot be written
+        Full,     // the disk has no room left for the table's journal
         Damaged   // the file is there but is no table of the program (or a broken one)
     };
 
@@ -25,4 +26,6 @@ struct OpenFailure
                                 const QString& folder, const QString& detail);
     // In Russian: the file, the reason, and that the tables after it stay closed too.
     QString message() const;
+    // The same on one line, for the batch modes' error output.
+    QString line() const;
 };

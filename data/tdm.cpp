@@ -109,6 +109,14 @@ void TDM::DataModuleCreate(const QString& baseFolder)
     }
 }
 
+QString TDM::openFailureLine() const
+{
+    if (m_openFailure)
+        return m_openFailure->line();
+    return QStringLiteral("Таблицы в папке «%1» не открыты.")
+        .arg(QDir::toNativeSeparators(m_databaseFolder));
+}
+
 Cursor* TDM::cursorForTable(const QString& tableName) const
 {
     for (Cursor* c : {m_klient, m_myData, m_kateg, m_printDay, m_id, m_info, m_user}) {

@@ -30,6 +30,8 @@ public:
     QString databaseFolder() const { return m_databaseFolder; }
     // The table whose opening ended the start, and why; empty when every table opened.
     const std::optional<OpenFailure>& openFailure() const { return m_openFailure; }
+    // For the batch modes: which file did not open and why, on one line.
+    QString openFailureLine() const;
 
     Cursor* Klient() const { return m_klient; }
     Cursor* MyData() const { return m_myData; }

@@ -3,6 +3,7 @@
 #include "designer/colorbutton.h"
 #include "platform/prompter.h"
 #include "platform/report/fieldreference.h"
+#include "platform/report/picturefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -364,12 +364,11 @@ void PropertyPanel::loadPicture()
     const QString fileName = m_chooser(this);
     if (fileName.isEmpty())
         return;
-    QImageReader reader(fileName);
-    const QImage picture = reader.read();
+    QString reason;
+    const QImage picture = PictureFile::read(fileName, &reason);
     if (picture.isNull()) {
-        Prompter::instance().error(
-            this, QStringLiteral("Рисунок «%1» не загружен: %2.")
-                      .arg(QDir::toNativeSeparators(fileName), reader.errorString()));
+        Prompter::instance().error(this, QStringLiteral("Рисунок «%1» не загружен: %2.")
+                                             .arg(QDir::toNativeSeparators(fileName), reason));
         return;
     }
     // Embedded, so that the template carries its picture wherever it is copied.

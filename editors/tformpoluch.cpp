@@ -14,6 +14,45 @@
 namespace {
 constexpr int kLeft = 24;
 constexpr int kWide = 305;
+
+// What was typed into an existing row. A store that fails (a full disk) makes the cursor
+// show the row as the file holds it; the typed text is put back, pending, so that it can be
+// saved again or dropped with the close box, as a new row that failed to store stays.
+class TypedEdit
+{
+public:
+    explicit TypedEdit(const Cursor& klient)
+    {
+        if (klient.state() != Cursor::State::Edit)
+            return;
+        m_key = klient.value(QStringLiteral("Kod"));
+        for (const QString& field : fields())
+            m_values.append(klient.value(field));
+    }
+
+    void restore(Cursor& klient) const
+    {
+        // Only onto the same row, and only when the edit was dropped.
+        if (m_values.isEmpty() || klient.state() != Cursor::State::Browse || klient.isEmpty() ||
+            klient.value(QStringLiteral("Kod")) != m_key)
+            return;
+        klient.edit();
+        for (qsizetype i = 0; i < fields().size(); ++i)
+            klient.setValue(fields().at(i), m_values.at(i));
+    }
+
+private:
+    static const QStringList& fields()
+    {
+        static const QStringList edited = {QStringLiteral("Name"), QStringLiteral("IndexPost"),
+                                           QStringLiteral("Adres"), QStringLiteral("Kateg"),
+                                           QStringLiteral("Prm")};
+        return edited;
+    }
+
+    QVariant m_key;
+    QVariantList m_values;
+};
 } // namespace
 
 TFormPoluch::TFormPoluch(Cursor* klient, Cursor* kateg, TFormKateg* groups, QWidget* parent)
@@ -79,9 +118,12 @@ void TFormPoluch::showEvent(QShowEvent* event)
 
 void TFormPoluch::sButton4Click()
 {
+    const TypedEdit typed(*m_klient);
     // Refreshing stores a changed or new row and drops an untouched edit.
     if (runGuarded(this, [this] { m_klient->refresh(); }))
         accept();
+    else
+        typed.restore(*m_klient);
 }
 
 void TFormPoluch::sButton1Click()

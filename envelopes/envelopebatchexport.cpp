@@ -5,6 +5,7 @@
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/batchcommandline.h"
+#include "platform/programfiles.h"
 #include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
 #include "templates/templaterenderer.h"
@@ -112,15 +113,17 @@ int exportEnvelopes(const Options& options, QTextStream& err)
         return EnvelopeBatchExport::UsageError;
     }
     const QString baseFolder = QDir::currentPath();
+    QString refusal;
+    if (ProgramFiles(baseFolder).claims(options.output, &refusal)) {
+        err << refusal << Qt::endl;
+        return EnvelopeBatchExport::Failed;
+    }
     TDM tdm;
     tdm.DataModuleCreate(baseFolder);
     Cursor& klient = *tdm.Klient();
     Cursor& myData = *tdm.MyData();
     if (!klient.isOpen() || !myData.isOpen()) {
-        err << QStringLiteral("Таблицы получателей и отправителей не открыты: проверьте папку "
-                              "«%1».")
-                   .arg(QDir::toNativeSeparators(QDir(baseFolder).filePath(QStringLiteral("db"))))
-            << Qt::endl;
+        err << tdm.openFailureLine() << Qt::endl;
         return EnvelopeBatchExport::Failed;
     }
     try {

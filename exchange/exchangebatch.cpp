@@ -6,11 +6,11 @@
 #include "exchange/recipientexport.h"
 #include "exchange/recipientimport.h"
 #include "platform/outputfile.h"
+#include "platform/programfiles.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QTextStream>
 
 namespace {
@@ -66,9 +66,7 @@ bool openTables(TDM& tdm, QTextStream& err)
     tdm.DataModuleCreate(QDir::currentPath());
     if (tdm.Klient()->isOpen())
         return true;
-    err << QStringLiteral("Таблица получателей не открыта: проверьте папку «%1».")
-               .arg(QDir::toNativeSeparators(tdm.databaseFolder()))
-        << Qt::endl;
+    err << tdm.openFailureLine() << Qt::endl;
     return false;
 }
 
@@ -105,14 +103,12 @@ int exportFile(const QString& fileName, QTextStream& out, QTextStream& err)
         err << error << Qt::endl;
         return ExchangeBatch::UsageError;
     }
-    const QString templatePath = QDir::current().filePath(QStringLiteral("export.xlsx"));
-    // The template is the one file an export must never replace.
-    if (QFileInfo(fileName).absoluteFilePath() == QFileInfo(templatePath).absoluteFilePath()) {
-        err << QStringLiteral("Файл «%1» — шаблон выгрузки; укажите другое имя.")
-                   .arg(QDir::toNativeSeparators(fileName))
-            << Qt::endl;
-        return ExchangeBatch::UsageError;
+    // The template, the tables and the program's other files are never replaced.
+    if (ProgramFiles(QDir::currentPath()).claims(fileName, &error)) {
+        err << error << Qt::endl;
+        return ExchangeBatch::Failed;
     }
+    const QString templatePath = QDir::current().filePath(QStringLiteral("export.xlsx"));
     TDM tdm;
     if (!openTables(tdm, err))
         return ExchangeBatch::Failed;

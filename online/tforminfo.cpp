@@ -6,8 +6,8 @@
 #include "online/passwordbinding.h"
 #include "online/picturebox.h"
 #include "platform/guardedcommand.h"
+#include "platform/regularfile.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QImage>
@@ -191,15 +191,18 @@ void TFormInfo::sBitBtn2Click()
     if (fileName.isEmpty())
         return;
     runGuarded(this, [&] {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(QStringLiteral("Не удалось открыть %1: %2")
-                                         .arg(fileName, file.errorString())
-                                         .toStdString());
-        if (file.size() > kLogoLimit)
+        QByteArray bytes;
+        QString reason;
+        switch (RegularFile::read(fileName, kLogoLimit, &bytes, &reason)) {
+        case RegularFile::Result::Read:
+            break;
+        case RegularFile::Result::TooLarge:
             throw std::runtime_error(
                 QStringLiteral("Файл %1 слишком велик для логотипа").arg(fileName).toStdString());
-        const QByteArray bytes = file.readAll();
+        default:
+            throw std::runtime_error(
+                QStringLiteral("Не удалось открыть %1: %2").arg(fileName, reason).toStdString());
+        }
         if (QImage::fromData(bytes).isNull())
             throw std::runtime_error(
                 QStringLiteral("Файл %1 не является картинкой").arg(fileName).toStdString());

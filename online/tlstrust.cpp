@@ -1,20 +1,30 @@
 #include "online/tlstrust.h"
 
-#include <QFile>
+#include "platform/regularfile.h"
+
 #include <QSslConfiguration>
+
+namespace {
+
+// The system's whole bundle is a few hundred kilobytes.
+constexpr qint64 kMaxCaFileBytes = 8 * 1024 * 1024;
+
+} // namespace
 
 TlsTrust TlsTrust::load(const QString& caFile, QString* error)
 {
     TlsTrust trust;
     trust.m_authorities = QSslConfiguration::systemCaCertificates();
     if (!caFile.isEmpty()) {
-        QFile file(caFile);
-        if (!file.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("Не удалось прочитать файл сертификатов %1: %2")
-                         .arg(caFile, file.errorString());
+        QByteArray pem;
+        QString reason;
+        if (RegularFile::read(caFile, kMaxCaFileBytes, &pem, &reason) !=
+            RegularFile::Result::Read) {
+            *error =
+                QStringLiteral("Не удалось прочитать файл сертификатов %1: %2").arg(caFile, reason);
             return trust;
         }
-        const QList<QSslCertificate> extra = QSslCertificate::fromData(file.readAll());
+        const QList<QSslCertificate> extra = QSslCertificate::fromData(pem);
         if (extra.isEmpty()) {
             *error = QStringLiteral("В файле %1 нет сертификатов").arg(caFile);
             return trust;

@@ -4,6 +4,7 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "platform/batchcommandline.h"
+#include "platform/programfiles.h"
 #include "platform/report/reportpainter.h"
 #include "postforms/postform.h"
 #include "postforms/tformopis.h"
@@ -48,15 +49,17 @@ std::unique_ptr<PostFormReport> makeReport(PostForm form)
 int exportForm(PostForm form, const QString& output, QTextStream& err)
 {
     const QString baseFolder = QDir::currentPath();
+    QString refusal;
+    if (ProgramFiles(baseFolder).claims(output, &refusal)) {
+        err << refusal << Qt::endl;
+        return PostFormBatchExport::Failed;
+    }
     TDM tdm;
     tdm.DataModuleCreate(baseFolder);
     Cursor& klient = *tdm.Klient();
     Cursor& myData = *tdm.MyData();
     if (!klient.isOpen() || !myData.isOpen()) {
-        err << QStringLiteral("Таблицы получателей и отправителей не открыты: проверьте папку "
-                              "«%1».")
-                   .arg(QDir::toNativeSeparators(QDir(baseFolder).filePath(QStringLiteral("db"))))
-            << Qt::endl;
+        err << tdm.openFailureLine() << Qt::endl;
         return PostFormBatchExport::Failed;
     }
     try {

@@ -102,12 +102,16 @@ void PrintMarks::markAllByTitle(HeaderTitles& titles, Cursor& klient)
     const QString unmarked = HeaderTitles::startTitle(HeaderTitles::NamePrint);
     const QString marked = QStringLiteral("[x] Печать");
     const QString title = titles.title(HeaderTitles::NamePrint);
-    if (title == unmarked) {
-        titles.setTitle(HeaderTitles::NamePrint, marked);
-        setSimpleOnVisibleRows(klient, true);
-    } else if (title == marked) {
-        titles.setTitle(HeaderTitles::NamePrint, unmarked);
-        setSimpleOnVisibleRows(klient, false);
+    if (title != unmarked && title != marked)
+        return;
+    const bool mark = title == unmarked;
+    titles.setTitle(HeaderTitles::NamePrint, mark ? marked : unmarked);
+    try {
+        setSimpleOnVisibleRows(klient, mark);
+    } catch (...) {
+        // The walk stored nothing: the title goes back to saying what is true.
+        titles.setTitle(HeaderTitles::NamePrint, title);
+        throw;
     }
 }
 

@@ -32,7 +32,8 @@ public:
     static void clearAll(Cursor& klient);
 
     // The first header title's click: "[  ] Печать" marks the rows in view, "[x] Печать"
-    // unmarks them, any other text does nothing. The title flips before the walk.
+    // unmarks them, any other text does nothing. The title flips before the walk, and back
+    // when the walk fails (it then stored nothing).
     static void markAllByTitle(HeaderTitles& titles, Cursor& klient);
     // "Отменить выделенное": clearAll(), then the mark titles back to their start texts.
     static void clearAllMarks(HeaderTitles& titles, Cursor& klient);

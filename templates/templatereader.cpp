@@ -1,11 +1,11 @@
 #include "templates/templatereader.h"
 
+#include "platform/regularfile.h"
 #include "templates/reporttemplate.h"
 #include "templates/templatenames.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QJsonArray>
@@ -368,15 +368,19 @@ TemplateReader::Result TemplateReader::load(const QString& fileName, ReportTempl
         *result = ReportTemplate();
         return Result::Failed;
     };
-    if (info.isDir())
-        return failed(QStringLiteral("это папка, а не файл"));
-    if (info.size() > kMaxFileSize)
-        return failed(QStringLiteral("файл слишком велик для шаблона"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return failed(QStringLiteral("файл не удаётся открыть (%1)").arg(file.errorString()));
-    const QByteArray data = file.read(kMaxFileSize + 1);
+    QByteArray data;
     QString problem;
+    switch (RegularFile::read(fileName, kMaxFileSize, &data, &problem)) {
+    case RegularFile::Result::Read:
+        break;
+    case RegularFile::Result::Missing:
+        return Result::Missing;
+    case RegularFile::Result::TooLarge:
+        return failed(QStringLiteral("файл слишком велик для шаблона"));
+    case RegularFile::Result::NotRegular:
+    case RegularFile::Result::Failed:
+        return failed(problem);
+    }
     if (!read(data, result, &problem))
         return failed(problem);
     return Result::Loaded;

@@ -1,12 +1,11 @@
 #include "templates/templatereportbuilder.h"
 
+#include "platform/report/picturefile.h"
 #include "platform/report/report.h"
 #include "templates/reporttemplate.h"
 #include "templates/templatenames.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QImageReader>
 
 namespace {
 
@@ -51,15 +50,13 @@ ReportElement backgroundOf(const TemplateElement& e)
 bool loadPicture(const TemplateElement& e, const QString& folder, QImage* picture, QString* error)
 {
     const QString fileName = QDir(folder).absoluteFilePath(e.pictureFile);
-    QImageReader reader(fileName);
-    *picture = reader.read();
+    QString reason;
+    *picture = PictureFile::read(fileName, &reason);
     if (!picture->isNull())
         return true;
     if (error)
         *error = QStringLiteral("Рисунок «%1» элемента «%2» не загружен: %3.")
-                     .arg(QDir::toNativeSeparators(fileName), e.name,
-                          QFileInfo::exists(fileName) ? reader.errorString()
-                                                      : QStringLiteral("файл не найден"));
+                     .arg(QDir::toNativeSeparators(fileName), e.name, reason);
     return false;
 }
 

@@ -1,7 +1,8 @@
 #include "platform/report/report.h"
 
+#include "platform/report/picturefile.h"
+
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <stdexcept>
 
@@ -92,20 +93,12 @@ void Report::setPicture(const QString& element, const QImage& picture)
 bool Report::loadPicture(const QString& element, const QString& fileName, QString* error)
 {
     ReportElement& target = requireElement(element);
-    QImageReader reader(fileName);
-    QImage picture = reader.read();
+    QString reason;
+    const QImage picture = PictureFile::read(fileName, &reason);
     if (picture.isNull()) {
-        if (error) {
-            QString reason;
-            if (!QFileInfo::exists(fileName))
-                reason = QStringLiteral("файл не найден");
-            else if (reader.error() == QImageReader::UnsupportedFormatError)
-                reason = QStringLiteral("формат рисунка не распознан");
-            else
-                reason = QStringLiteral("файл не удаётся прочитать");
+        if (error)
             *error = QStringLiteral("Не удалось загрузить рисунок «%1»: %2.")
                          .arg(QFileInfo(fileName).absoluteFilePath(), reason);
-        }
         return false;
     }
     target.picture = picture;

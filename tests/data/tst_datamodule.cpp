@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QtTest>
 
 namespace {
@@ -202,6 +203,22 @@ private Q_SLOTS:
         QCOMPARE(stored, (QStringList{"1 Первый", "2 Второй", "10 Третий"}));
     }
 
+    // A table that cannot be opened for want of room is reported as such, naming the file.
+    void openFailure_fullDisk_saysSo()
+    {
+        TestInstall install;
+        QVERIFY(install.isValid());
+        const OpenFailure failure = OpenFailure::classify(
+            QStringLiteral("Klient"), QStringLiteral("Klient.DB"), install.databaseFolder(),
+            QStringLiteral("Таблица Klient (Klient.DB): не удалось открыть. database or disk is "
+                           "full"));
+        QCOMPARE(failure.reason, OpenFailure::Reason::Full);
+        QVERIFY2(failure.line().contains(QStringLiteral("«Klient.DB»")),
+                 qPrintable(failure.line()));
+        QVERIFY2(failure.line().contains(QStringLiteral("нет места")), qPrintable(failure.line()));
+        QVERIFY(!failure.line().contains(u'\n'));
+    }
+
     // One program per data folder: a second one is refused while the first runs, and the
     // lock of a killed program is taken over.
     void folderLock_refusesSecondProgram_recoversFromKilledOne()
@@ -217,6 +234,11 @@ private Q_SLOTS:
         DataFolderLock second(install.databaseFolder());
         QCOMPARE(second.acquire(), DataFolderLock::Result::HeldByAnother);
         QVERIFY(second.refusal().contains(QDir::toNativeSeparators(install.databaseFolder())));
+        // The refusal says which process holds the folder.
+        QCOMPARE(second.holder().pid, holder.processId());
+        QVERIFY2(second.refusal().contains(
+                     QStringLiteral("процесс %1, folderlock_child").arg(holder.processId())),
+                 qPrintable(second.refusal()));
         holder.kill(); // SIGKILL: the lock file stays behind
         QVERIFY(holder.waitForFinished());
         QVERIFY(QFileInfo::exists(
@@ -225,6 +247,52 @@ private Q_SLOTS:
         {
             DataFolderLock third(install.databaseFolder());
             QCOMPARE(third.acquire(), DataFolderLock::Result::HeldByAnother);
+        }
+    }
+
+    // A lock file that no running program holds is taken over, whatever it says: empty (a
+    // kill while it was written), unreadable, or naming a live process of another program.
+    void folderLock_leftBehind_isTakenOver_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("empty") << "";
+        QTest::newRow("not a lock") << "garbage";
+        QTest::newRow("a live process of another program") << "sleeper";
+    }
+    void folderLock_leftBehind_isTakenOver()
+    {
+        QFETCH(QString, content);
+        TestInstall install;
+        QVERIFY(install.isValid());
+        QProcess sleeper;
+        QByteArray bytes = content.toUtf8();
+        if (content == u"sleeper") {
+            sleeper.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+            QVERIFY(sleeper.waitForStarted());
+            bytes = QByteArray::number(sleeper.processId()) + "\nVozaziz\n" +
+                    QSysInfo::machineHostName().toUtf8() + '\n';
+        }
+        const QString lockFile =
+            QDir(install.databaseFolder()).filePath(DataFolderLock::lockFileName());
+        QFile file(lockFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+
+        {
+            DataFolderLock lock(install.databaseFolder());
+            QCOMPARE(lock.acquire(), DataFolderLock::Result::Acquired);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readLine().trimmed(),
+                     QByteArray::number(QCoreApplication::applicationPid()));
+            file.close();
+            // Really held: another program is refused now.
+            QCOMPARE(wordBeforeKill(QStringLiteral(FOLDERLOCK_CHILD), {install.databaseFolder()}),
+                     QByteArray("refused"));
+        }
+        if (content == u"sleeper") {
+            sleeper.kill();
+            sleeper.waitForFinished();
         }
     }
 

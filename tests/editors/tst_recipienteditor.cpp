@@ -1,5 +1,6 @@
 #include "editors/tformpoluch.h"
 #include "tests/editors/editorsfixture.h"
+#include "tests/support/failingstore.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -109,6 +110,52 @@ private Q_SLOTS:
                  save ? QStringLiteral("Петров") : QStringLiteral("Иванов"));
         QCOMPARE(rows[0]["IndexPost"].toString(), save ? QStringLiteral("123456") : QString());
         QCOMPARE(f->klient()->text(QStringLiteral("Name")), rows[0]["Name"].toString());
+    }
+
+    // A save that fails (a full disk) is reported and keeps what was typed on screen and
+    // pending: saved once there is room, or dropped by the close box.
+    void editTyped_failedSave_keepsTypedText_data()
+    {
+        QTest::addColumn<bool>("saveAgain");
+        QTest::newRow("saved again") << true;
+        QTest::newRow("then the close box") << false;
+    }
+    void editTyped_failedSave_keepsTypedText()
+    {
+        QFETCH(bool, saveAgain);
+        f->addRecipient(QStringLiteral("Иванов"));
+        Cursor* klient = f->klient();
+        klient->close();
+        const auto store = std::make_shared<FailingStore>(
+            std::make_shared<SqliteTableStore>(
+                f->install.databaseFolder(), QStringLiteral("Klient.DB"), QStringLiteral("Klient")),
+            0);
+        klient->setStore(store);
+        klient->open();
+        f->driver.onNextModal([&](QDialog* d) {
+            auto* name = child<QPlainTextEdit>(d, "sDBMemoName");
+            name->setPlainText(QStringLiteral("Петров"));
+            EditorsFixture::type(child<QLineEdit>(d, "sDBEditIndex"), QStringLiteral("101000"));
+            EditorsFixture::click(d, "sButton4");
+            QCOMPARE(f->prompter.texts(ScriptedPrompter::Kind::Error).size(), 1);
+            QVERIFY(d->isVisible());
+            QCOMPARE(name->toPlainText(), QStringLiteral("Петров"));
+            QCOMPARE(child<QLineEdit>(d, "sDBEditIndex")->text(), QStringLiteral("101000"));
+            QCOMPARE(klient->state(), Cursor::State::Edit);
+            store->allowAll();
+            if (saveAgain)
+                EditorsFixture::click(d, "sButton4");
+            else
+                d->close();
+        });
+        f->commands->N35Click();
+        QVERIFY(f->driver.seen());
+        const auto rows = f->stored(Schema::klient(), kRecipientFields);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]["Name"].toString(),
+                 saveAgain ? QStringLiteral("Петров") : QStringLiteral("Иванов"));
+        QCOMPARE(rows[0]["IndexPost"].toString(), saveAgain ? QStringLiteral("101000") : QString());
+        QCOMPARE(klient->text(QStringLiteral("Name")), rows[0]["Name"].toString());
     }
 
     void typedText_isCutToFieldAndKeptOnOneLineInIndex()

@@ -118,8 +118,8 @@ private Q_SLOTS:
                                  << int(ExchangeBatch::UsageError) << "--quiet";
         QTest::newRow("standard output")
             << QStringList{"--export", "-"} << int(ExchangeBatch::UsageError) << "«-»";
-        QTest::newRow("over the template")
-            << QStringList{"--export", "export.xlsx"} << int(ExchangeBatch::UsageError) << "шаблон";
+        QTest::newRow("over the template") << QStringList{"--export", "export.xlsx"}
+                                           << int(ExchangeBatch::Failed) << "файл самой программы";
         QTest::newRow("missing file")
             << QStringList{"--import", "нет.xlsx"} << int(ExchangeBatch::Failed) << "нет.xlsx";
         QTest::newRow("no recipients") << QStringList{"--export", "empty.xlsx"}

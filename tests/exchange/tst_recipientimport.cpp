@@ -5,54 +5,13 @@
 #include "exchange/recipientimport.h"
 #include "platform/spreadsheet/sheetdata.h"
 #include "tests/exchange/importfixture.h"
+#include "tests/support/failingstore.h"
 #include "tests/support/killedchild.h"
 #include "tests/support/testinstall.h"
 
 #include <QtTest>
 
 using namespace ImportFixture;
-
-namespace {
-
-// The real store, failing its N-th insert: shows what survives a failure mid-import.
-class FailingInsertStore : public TableStore
-{
-public:
-    FailingInsertStore(std::shared_ptr<TableStore> inner, int allowed)
-        : m_inner(std::move(inner)), m_allowed(allowed)
-    {}
-    void open() override { m_inner->open(); }
-    void close() override { m_inner->close(); }
-    bool isOpen() const override { return m_inner->isOpen(); }
-    QStringList columns() const override { return m_inner->columns(); }
-    QList<IndexDef> indexes() const override { return m_inner->indexes(); }
-    void loadAll(const RowSink& sink) override { m_inner->loadAll(sink); }
-    qint64 insert(const QStringList& c, const QVariantList& v) override
-    {
-        if (m_allowed-- <= 0)
-            throw DataError(QStringLiteral("Диск заполнен"));
-        return m_inner->insert(c, v);
-    }
-    void update(qint64 id, const QStringList& c, const QVariantList& v) override
-    {
-        m_inner->update(id, c, v);
-    }
-    void remove(qint64 id) override { m_inner->remove(id); }
-    void removeWithDetail(qint64 id, TableStore& d, const QString& c, const QVariant& v) override
-    {
-        m_inner->removeWithDetail(id, d, c, v);
-    }
-    qint64 maxOf(const QString& column) override { return m_inner->maxOf(column); }
-    bool changedUnderneath() override { return m_inner->changedUnderneath(); }
-    void beginBatch() override { m_inner->beginBatch(); }
-    void commitBatch() override { m_inner->commitBatch(); }
-
-private:
-    std::shared_ptr<TableStore> m_inner;
-    int m_allowed;
-};
-
-} // namespace
 
 class TestRecipientImport : public QObject
 {
@@ -212,10 +171,10 @@ private Q_SLOTS:
     void failingStore_keepsEarlierRowsAndNamesFileAndRow()
     {
         Cursor& k = *m_dm->Klient();
-        k.setStore(std::make_shared<FailingInsertStore>(
+        k.setStore(std::make_shared<FailingStore>(
             std::make_shared<SqliteTableStore>(
                 m_install->databaseFolder(), QStringLiteral("Klient.DB"), QStringLiteral("Klient")),
-            2));
+            2, FailingStore::Fails::Inserts));
         k.open();
         try {
             RecipientImport(k).run(sheet({{"А", "", "1"}, {"Б", "", "2"}, {"В", "", "3"}}),

@@ -229,7 +229,11 @@ void TestPostFormBatch::failures_data()
     QTest::newRow("output is a folder")
         << QStringLiteral("folder") << QStringLiteral("out.pdf") << 1;
     QTest::newRow("standard output") << QStringLiteral("dash") << QStringLiteral("«-»") << 1;
-    QTest::newRow("closed tables") << QStringLiteral("tables") << QStringLiteral("db") << 1;
+    // Which file did not open, and why.
+    QTest::newRow("closed tables")
+        << QStringLiteral("tables") << QStringLiteral("«user.db» не найден") << 1;
+    QTest::newRow("damaged table")
+        << QStringLiteral("damaged") << QStringLiteral("«Klient.DB» в папке") << 1;
     QTest::newRow("nobody marked") << QStringLiteral("unmarked") << QStringLiteral("119") << 1;
     QTest::newRow("no sender") << QStringLiteral("nosender") << QStringLiteral("Мои данные") << 1;
 }
@@ -249,6 +253,11 @@ void TestPostFormBatch::failures()
     fixture.close();
     if (situation == QLatin1String("tables"))
         QVERIFY(QFile::remove(fixture.databaseFolder() + QStringLiteral("/user.db")));
+    if (situation == QLatin1String("damaged")) {
+        QFile klient(fixture.databaseFolder() + QStringLiteral("/Klient.DB"));
+        QVERIFY(klient.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        klient.write(QByteArray(8192, 'x'));
+    }
 
     QString output = fixture.baseFolder() + QStringLiteral("/out.pdf");
     if (situation == QLatin1String("output"))

@@ -7,6 +7,7 @@
 #include "data/tdm.h"
 #include "recipients/headertitles.h"
 #include "recipients/printmarks.h"
+#include "tests/support/failingstore.h"
 #include "tests/support/killedchild.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
@@ -15,46 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-// The recipients' table file, failing every update after the first `allowed` ones.
-class FailingStore : public TableStore
-{
-public:
-    FailingStore(std::shared_ptr<TableStore> inner, int allowed)
-        : m_inner(std::move(inner)), m_allowed(allowed)
-    {}
-    void open() override { m_inner->open(); }
-    void close() override { m_inner->close(); }
-    bool isOpen() const override { return m_inner->isOpen(); }
-    QStringList columns() const override { return m_inner->columns(); }
-    QList<IndexDef> indexes() const override { return m_inner->indexes(); }
-    void loadAll(const RowSink& sink) override { m_inner->loadAll(sink); }
-    qint64 insert(const QStringList& c, const QVariantList& v) override
-    {
-        return m_inner->insert(c, v);
-    }
-    void update(qint64 rowId, const QStringList& c, const QVariantList& v) override
-    {
-        if (m_allowed-- <= 0)
-            throw DataError(QStringLiteral("Диск заполнен"));
-        m_inner->update(rowId, c, v);
-    }
-    void remove(qint64 rowId) override { m_inner->remove(rowId); }
-    void removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
-                          const QVariant& value) override
-    {
-        m_inner->removeWithDetail(rowId, detail, detailColumn, value);
-    }
-    qint64 maxOf(const QString& column) override { return m_inner->maxOf(column); }
-    bool changedUnderneath() override { return m_inner->changedUnderneath(); }
-    void beginBatch() override { m_inner->beginBatch(); }
-    void commitBatch() override { m_inner->commitBatch(); }
-    void rollbackBatch() override { m_inner->rollbackBatch(); }
-
-private:
-    std::shared_ptr<TableStore> m_inner;
-    int m_allowed;
-};
 
 QStringList storedMarks(const QString& baseFolder, bool withZakaz)
 {
@@ -123,7 +84,8 @@ private Q_SLOTS:
         HeaderTitles titles;
         if (operation == u"markAll") {
             QVERIFY_THROWS_EXCEPTION(DataError, PrintMarks::markAllByTitle(titles, klient));
-            QCOMPARE(titles.title(HeaderTitles::NamePrint), QStringLiteral("[x] Печать"));
+            // Nothing was marked, so the title still offers to mark.
+            QCOMPARE(titles.title(HeaderTitles::NamePrint), QStringLiteral("[  ] Печать"));
             // Bound controls heard nothing per row; only the resumption told them.
             QVERIFY(changes.count() <= 4);
         } else if (operation == u"clearAll") {

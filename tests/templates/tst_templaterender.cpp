@@ -2,15 +2,19 @@
 #include "envelopes/envelopebatchexport.h"
 #include "platform/report/reportdocument.h"
 #include "platform/report/reportpainter.h"
+#include "templates/builtinc4layout.h"
 #include "templates/reporttemplate.h"
 #include "templates/templatefile.h"
 #include "templates/templaterenderer.h"
+#include "templates/templatewriter.h"
 
 #include <QFile>
 #include <QFontDatabase>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -257,10 +261,29 @@ void TemplateRenderTest::batch_refusesMissingOrBrokenTemplate()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("{\"format\":");
     broken.close();
+    // A pipe, as a template or as a template's picture, is refused at once: nothing would
+    // ever write into it.
+    const QDir base(f.baseFolder());
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(base.filePath(QStringLiteral("pipe.fr3"))).constData(), 0600),
+        0);
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(base.filePath(QStringLiteral("pipe.png"))).constData(), 0600),
+        0);
+    ReportTemplate withPipe = builtInC4Layout();
+    for (TemplateElement& element : withPipe.elements) {
+        if (element.kind == TemplateElement::Kind::Picture)
+            element.pictureFile = QStringLiteral("pipe.png");
+    }
+    QFile pictured(base.filePath(QStringLiteral("picture.fr3")));
+    QVERIFY(pictured.open(QIODevice::WriteOnly));
+    pictured.write(TemplateWriter::write(withPipe));
+    pictured.close();
     const QString pdf = QDir(f.baseFolder()).filePath(QStringLiteral("batch.pdf"));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(f.baseFolder());
-    for (const QString& name : {QStringLiteral("нет.fr3"), QStringLiteral("broken.fr3")}) {
+    for (const QString& name : {QStringLiteral("нет.fr3"), QStringLiteral("broken.fr3"),
+                                QStringLiteral("pipe.fr3"), QStringLiteral("picture.fr3")}) {
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
         const int code = EnvelopeBatchExport::run(
@@ -269,7 +292,8 @@ void TemplateRenderTest::batch_refusesMissingOrBrokenTemplate()
             out, err);
         err.flush();
         QCOMPARE(code, int(EnvelopeBatchExport::Failed));
-        QVERIFY2(errText.contains(name), qPrintable(errText));
+        QVERIFY2(errText.contains(name.startsWith(u"picture") ? QStringLiteral("pipe.png") : name),
+                 qPrintable(errText));
         QVERIFY(!QFile::exists(pdf));
     }
     QDir::setCurrent(previous);
