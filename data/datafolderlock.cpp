@@ -67,8 +67,8 @@ DataFolderLock::Result DataFolderLock::acquire()
     const QByteArray native = QFile::encodeName(path());
     // A few rounds: the file may be removed and made anew by a program ending just now.
     for (int round = 0; round < 5; ++round) {
-        // Readable by all: another user's program must be able to see that it is held.
-        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // The user's alone, like everything in the data folder.
+        int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         const bool readOnly = fd < 0 && (errno == EROFS || errno == EACCES);
         if (readOnly) // a file we cannot write may still be held by one that could
             fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
