@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 void ApplicationSetup::apply(QCoreApplication& app)
@@ -14,4 +15,9 @@ void ApplicationSetup::apply(QCoreApplication& app)
         QCoreApplication::installTranslator(translator);
     else
         delete translator; // English standard buttons are better than none
+}
+
+void ApplicationSetup::useRussianLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
 }

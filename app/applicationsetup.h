@@ -9,4 +9,8 @@ namespace ApplicationSetup {
 
 void apply(QCoreApplication& app);
 
+// The program speaks only Russian: dates and numbers it writes follow Russian rules whatever
+// the machine's locale. Every mode calls it first, the batch modes included.
+void useRussianLocale();
+
 } // namespace ApplicationSetup

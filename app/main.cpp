@@ -68,6 +68,7 @@ int runExchangeBatch(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    ApplicationSetup::useRussianLocale();
     if (ExchangeBatch::requested(argc, argv))
         return runExchangeBatch(argc, argv);
     if (EnvelopeBatchExport::requested(argc, argv) || PostFormBatchExport::requested(argc, argv))

@@ -9,6 +9,7 @@
 #include "app/toolpanel.h"
 #include "app/topstrip.h"
 #include "controls/recordpanelgrid.h"
+#include "controls/uifonts.h"
 #include "controls/uistyle.h"
 #include "data/cursor.h"
 #include "data/dataerror.h"
@@ -53,10 +54,7 @@ TFormVozaziz::TFormVozaziz(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("FormVozaziz"));
     setWindowTitle(QStringLiteral("Marvento – программа для легкой печати конвертов"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/marvento.svg")));
-    // Without Tahoma, its metric-compatible neighbours keep the captions within their
-    // places; the first fallback of the font system is often much wider.
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    UiFonts::install();
     setFont(UiStyle::tahoma(11));
     resize(954, 566);
     if (const QScreen* screen = this->screen())

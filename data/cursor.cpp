@@ -249,6 +249,7 @@ bool Cursor::passes(Row& row) const
 void Cursor::rebuildVisible()
 {
     m_subset.clear();
+    m_untestedInView = false;
     m_useSubset = m_filtered || m_master;
     if (!m_useSubset)
         return;
@@ -709,6 +710,7 @@ void Cursor::post()
         row->folded = m_foldedReady ? m_folded.add(row->values) : FoldedTexts::kNone;
         m_storage.push_back(std::move(owned));
         position = placeRow(row);
+        m_untestedInView = m_untestedInView || (m_filtered && !m_master);
         moved = true;
     } else {
         Row* row = m_editRow;
@@ -768,9 +770,10 @@ void Cursor::refresh()
 {
     requireOpen();
     checkBrowseMode();
-    if (!m_store->changedUnderneath())
-        return;
-    rereadKeepingCurrent();
+    if (m_store->changedUnderneath())
+        rereadKeepingCurrent();
+    else if (m_untestedInView)
+        refilterKeepingCurrent();
 }
 
 void Cursor::discardAndReread()
@@ -801,6 +804,20 @@ void Cursor::rereadKeepingCurrent()
     const Row* current = currentRow();
     const qint64 currentId = current ? current->rowId : -1;
     reload();
+    showKeepingCurrent(currentId);
+}
+
+void Cursor::refilterKeepingCurrent()
+{
+    const Row* current = currentRow();
+    const qint64 currentId = current ? current->rowId : -1;
+    rebuildVisible();
+    markDetailsStale();
+    showKeepingCurrent(currentId);
+}
+
+void Cursor::showKeepingCurrent(qint64 currentId)
+{
     const auto& rows = view();
     int position = rows.empty() ? -1 : 0;
     for (int i = 0; i < int(rows.size()); ++i) {

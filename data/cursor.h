@@ -155,6 +155,9 @@ private:
     void checkBrowseMode();
     void reload();
     void rereadKeepingCurrent();
+    // Rebuilds the view, keeping the current row current where it still is.
+    void refilterKeepingCurrent();
+    void showKeepingCurrent(qint64 currentId);
     void rereadAfterFailedWrite();
     void sortRows();
     void rebuildVisible();
@@ -208,6 +211,9 @@ private:
     std::unique_ptr<FilterExpression> m_expression;
     FilterCallback m_filterCallback;
     bool m_filtered = false;
+    // A row inserted while filtered joins the view untested, as the user just made it; the
+    // next refresh tests it.
+    bool m_untestedInView = false;
     QStringList m_foldedFieldNames;
     FoldedTexts m_folded;
     bool m_foldedReady = false; // m_folded holds every row

@@ -141,7 +141,10 @@ void PrintRun::sBitBtn5Click()
     const bool valuable = anyPasses(QStringLiteral("MetOpis='True'"));
     const bool registered = anyPasses(QStringLiteral("MetZakaz='True'"));
     const bool notification = anyPasses(QStringLiteral("MetUvedomlenie='True'"));
-    klient.setFiltered(false);
+    // The last of these filters goes too: left behind, the next change of a search box would
+    // bring it back into force and empty the list, though the search narrows nothing now.
+    // Every form below sets its own filter.
+    clearFilter();
     klient.refresh();
     if (!valuable && !registered && !notification)
         return;

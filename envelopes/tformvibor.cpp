@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QToolButton>
@@ -52,6 +53,20 @@ constexpr RadioDef kRadios[] = {
     {"sRadioButtonFR", "Дизайнер", "FR", 418, 74},
 };
 // clang-format on
+
+// The captions were measured with the narrow gap a Windows radio button leaves after its
+// circle; the wider default gap would cut their last letters.
+class NarrowRadioGap : public QProxyStyle
+{
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metric == PM_RadioButtonLabelSpacing)
+            return 3;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 const QColor kCream{0xFF, 0xFB, 0xF0};
 const QColor kSkyBlue{0xA6, 0xCA, 0xF0};
@@ -128,10 +143,13 @@ void TFormVibor::buildEnvelopeChoice()
     auto* box = new QGroupBox(QStringLiteral("Выбор конверта"), this);
     box->setObjectName(QStringLiteral("sGroupBoxKonvert"));
     box->setGeometry(10, 398, 650, 48);
+    auto* narrowGap = new NarrowRadioGap;
+    narrowGap->setParent(this);
     for (const RadioDef& def : kRadios) {
         auto* radio = new QRadioButton(QString::fromUtf8(def.text), box);
         radio->setObjectName(QLatin1String(def.name));
         radio->setGeometry(def.x, 20, def.width, 20);
+        radio->setStyle(narrowGap);
         radio->setChecked(m_choice.razmer == QLatin1String(def.razmer));
         connect(radio, &QRadioButton::clicked, this, &TFormVibor::radioClicked);
         m_radios.append(radio);

@@ -19,7 +19,7 @@ QString TFormReestr::QRSysData1Print(const QString& text) const
     // The engine's date text is replaced by the date of this print in the user's format.
     if (!printDate().isValid())
         return text;
-    return RegisterTexts::dateLine(printDate(), m_dateLocale);
+    return RegisterTexts::dateLine(printDate(), m_dateLocale.value_or(QLocale()));
 }
 
 QString TFormReestr::QRDBText1Print(const QString& text) const

@@ -9,6 +9,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+namespace {
+// Characters of a name its hint shows at most: a name can be any length.
+constexpr qsizetype kHintLength = 300;
+} // namespace
+
 FitCheckDialog::FitCheckDialog(const FitProblems& problems, const QString& printout,
                                QWidget* parent)
     : QDialog(parent)
@@ -31,12 +36,22 @@ FitCheckDialog::FitCheckDialog(const FitProblems& problems, const QString& print
         {QStringLiteral("Чей текст"), QStringLiteral("Индекс"), QStringLiteral("Что не так")});
     for (const FitProblem& problem : problems.list()) {
         auto* item = new QTreeWidgetItem(list);
-        item->setText(0, (problem.sender ? QStringLiteral("Отправитель: ") : QString()) +
-                             problem.name);
+        const QString who =
+            (problem.sender ? QStringLiteral("Отправитель: ") : QString()) + problem.name;
+        item->setText(0, who);
+        // The cell shows what fits; the hint shows the rest of a name of reasonable length.
+        item->setToolTip(0, who.size() > kHintLength ? who.left(kHintLength) + QChar(0x2026) : who);
         item->setText(1, problem.index);
         item->setText(2, problem.texts.join(QStringLiteral("; ")));
     }
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // A long name must not push the index and the reason out of view: the name takes the
+    // room they leave and is cut with "…".
+    list->setTextElideMode(Qt::ElideRight);
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     list->setMinimumSize(640, 220);
     layout->addWidget(list);
 

@@ -265,7 +265,11 @@ DrawOp ReportLayouter::textOp(const ReportElement& element, const QString& text,
     op.ascent = m_measure.ascent(font);
 
     const bool wrap = element.wrap && element.sizing != ReportElement::Sizing::AutoWidth;
-    op.lines = m_measure.lines(font, text, wrap, element.rect.width());
+    // A fixed box keeps the lines that fit whole; the first line always stays and is clipped
+    // at the box when the box is lower than one line. One line more tells that it is cut.
+    const auto fitting = qsizetype(std::max(1.0, (op.rect.height() + 1e-6) / op.lineHeight));
+    const bool fixed = element.sizing == ReportElement::Sizing::Fixed;
+    op.lines = m_measure.lines(font, text, wrap, element.rect.width(), fixed ? fitting + 1 : -1);
 
     const auto tooWide = [&] {
         for (const QString& line : std::as_const(op.lines)) {
@@ -298,10 +302,8 @@ DrawOp ReportLayouter::textOp(const ReportElement& element, const QString& text,
     case ReportElement::Sizing::Fixed:
         break;
     }
-    // Cut off at the bottom: keep the lines that fit whole; the first line always stays and
-    // is clipped at the box when the box is lower than one line.
-    const auto fitting = qsizetype(std::max(1.0, (op.rect.height() + 1e-6) / op.lineHeight));
-    if (overflows && element.sizing == ReportElement::Sizing::Fixed)
+    // Cut off at the bottom.
+    if (overflows && fixed)
         *overflows = op.lines.size() > fitting || tooWide();
     if (op.lines.size() > fitting)
         op.lines = op.lines.mid(0, fitting);

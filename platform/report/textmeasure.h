@@ -18,13 +18,16 @@ public:
     double ascent(const QFont& font);
 
     // Splits text at its line breaks (CR, LF or CR LF); with wrap, also at spaces so that
-    // no line is wider than width where a space allows it.
-    QStringList lines(const QFont& font, const QString& text, bool wrap, double width);
+    // no line is wider than width where a space allows it. With maxLines, stops after that
+    // many lines: a box that holds a few lines costs the same however long the text is.
+    QStringList lines(const QFont& font, const QString& text, bool wrap, double width,
+                      qsizetype maxLines = -1);
 
 private:
     const QFontMetricsF& metrics(const QFont& font);
-    void wrapParagraph(const QFontMetricsF& fm, const QString& paragraph, double widthPx,
-                       QStringList& out);
+    static double advance(const QFontMetricsF& fm, QStringView text);
+    void wrapParagraph(const QFontMetricsF& fm, QStringView paragraph, double widthPx,
+                       qsizetype maxLines, QStringList& out);
 
     QImage m_device;
     QHash<QString, QFontMetricsF> m_metrics;

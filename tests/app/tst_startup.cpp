@@ -3,6 +3,7 @@
 #include "app/startguard.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
+#include "controls/uistyle.h"
 #include "data/cursor.h"
 #include "data/datafolderlock.h"
 #include "data/tdm.h"
@@ -11,6 +12,8 @@
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,10 +22,16 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -38,6 +47,78 @@ void addRow(Cursor* c, const QString& name, const QString& mark = {})
 {
     addTestRecipient(*c, name,
                      mark.isEmpty() ? QVariantMap() : QVariantMap{{mark, QStringLiteral("True")}});
+}
+
+// The caption as drawn: "&&" is one ampersand, a lone "&" marks the shortcut and is not drawn.
+QString drawnCaption(const QString& text)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        drawn += text[i];
+    }
+    return drawn;
+}
+
+// How many pixels of a caption fall outside the room its widget gives it (0 when it shows
+// whole), with the fonts the widget resolves to.
+int cutPixels(const QWidget* widget)
+{
+    const QFontMetrics metrics = widget->fontMetrics();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            return 0;
+        QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                    -label->margin(), -label->margin());
+        if (Qt::mightBeRichText(label->text()) && label->textFormat() != Qt::PlainText) {
+            QTextDocument document;
+            document.setDefaultFont(label->font());
+            document.setDocumentMargin(0);
+            document.setHtml(label->text());
+            if (label->wordWrap()) {
+                document.setTextWidth(room.width());
+                return std::max(0, int(std::ceil(document.size().height())) - room.height());
+            }
+            return std::max(0, int(std::ceil(document.idealWidth())) - room.width());
+        }
+        if (label->wordWrap()) {
+            const QRect needed = metrics.boundingRect(
+                room, int(label->alignment()) | Qt::TextWordWrap, label->text());
+            return std::max(0, needed.height() - room.height());
+        }
+        const QRect needed = metrics.boundingRect(QRect(0, 0, 100000, 100000),
+                                                  int(label->alignment()), label->text());
+        return std::max(0, needed.width() - room.width());
+    }
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    if (!button || button->text().isEmpty())
+        return 0;
+    const QString caption = drawnCaption(button->text());
+    int needed = metrics.horizontalAdvance(caption);
+    if (!button->icon().isNull())
+        needed += button->iconSize().width() + 4;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    QStyle* style = button->style();
+    int room = button->width();
+    if (qobject_cast<const QRadioButton*>(button))
+        room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, button).width();
+    else if (qobject_cast<const QCheckBox*>(button))
+        room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, button).width();
+    else if (qobject_cast<const QPushButton*>(button))
+        room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+    else if (const auto* tool = qobject_cast<const QToolButton*>(button)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            return 0;
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextUnderIcon)
+            needed = metrics.horizontalAdvance(caption);
+        room -= 2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, tool);
+    }
+    return std::max(0, needed - room);
 }
 
 } // namespace
@@ -106,6 +187,40 @@ private Q_SLOTS:
         QCOMPARE(box.button(QDialogButtonBox::No)->text().remove(u'&'), QStringLiteral("Нет"));
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
                  QStringLiteral("Отмена"));
+    }
+
+    // Every window the program makes at start, shown as the user sees it: no label, button,
+    // radio button or check box caption is cut at its widget's edge.
+    void everyCaption_showsWhole()
+    {
+        ScriptedPrompter prompter;
+        prompter.setDefaultAnswer(false);
+        ProgramWindows windows;
+        QCOMPARE(QFontInfo(UiStyle::tahoma(11)).family(), QStringLiteral("Tahoma"));
+        QStringList cut;
+        const QWidgetList windowsAtStart = QApplication::topLevelWidgets();
+        for (QWidget* window : windowsAtStart) {
+            if (qobject_cast<QMenu*>(window) || window->objectName().startsWith(u"qt_"))
+                continue;
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QWidgetList widgets = window->findChildren<QWidget*>();
+            widgets.prepend(window);
+            for (const QWidget* widget : std::as_const(widgets)) {
+                if (!widget->isVisible())
+                    continue;
+                if (const int pixels = cutPixels(widget)) {
+                    const auto* label = qobject_cast<const QLabel*>(widget);
+                    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+                    cut << QStringLiteral("%1/%2 «%3»: %4 px")
+                               .arg(window->objectName(), widget->objectName(),
+                                    label ? label->text() : button->text())
+                               .arg(pixels);
+                }
+            }
+            window->hide();
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
     }
 
     void missingTexts_keepDefaults()

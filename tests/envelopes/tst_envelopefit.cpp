@@ -9,6 +9,7 @@
 #include "tests/support/pdfwords.h"
 
 #include <QFontDatabase>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -228,6 +229,39 @@ private Q_SLOTS:
         });
         QCOMPARE(listed, (QStringList{"Иванову", kLongName, "Сидорову"}));
         QCOMPARE(f->stored(Schema::printDay(), {"Kod"}).size(), 4);
+    }
+
+    void dialog_aLongNameLeavesTheIndexAndTheReasonInView()
+    {
+        FitProblems problems;
+        const QString reason = QStringLiteral("не помещается имя");
+        const QString longName =
+            QStringLiteral("Обществу с ограниченной ответственностью ").repeated(50);
+        problems.add(false, 1, longName, QStringLiteral("190000"), reason);
+        problems.add(false, 1, longName, QStringLiteral("190000"),
+                     QStringLiteral("не помещается адрес"));
+        problems.add(false, 2, QStringLiteral("Петрову"), QStringLiteral("101000"), reason);
+        FitCheckDialog dialog(problems, QStringLiteral("конвертах C6"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("listProblems"));
+        const QHeaderView* header = list->header();
+        const int room = list->viewport()->width();
+        const QFontMetrics metrics(list->font());
+        for (int column : {1, 2}) {
+            for (int row = 0; row < list->topLevelItemCount(); ++row) {
+                const QString text = list->topLevelItem(row)->text(column);
+                QVERIFY2(header->sectionSize(column) >= metrics.horizontalAdvance(text),
+                         qPrintable(text));
+            }
+            QVERIFY(header->sectionViewportPosition(column) >= 0);
+            QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column) <= room,
+                     qPrintable(QString::number(column)));
+        }
+        // The name is cut to the room left; its hint tells more of it.
+        QVERIFY(header->sectionSize(0) < metrics.horizontalAdvance(longName));
+        QVERIFY(header->sectionSize(0) > 100);
+        QVERIFY(list->topLevelItem(0)->toolTip(0).startsWith(longName.left(100)));
     }
 
     void batchMode_warnsOncePerAffectedRecipient()

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 using Kind = ScriptedPrompter::Kind;
@@ -45,6 +46,10 @@ private Q_SLOTS:
         for (const char* name : {"Андреев", "Борисов", "Васильев"})
             f->addMarked(QString::fromUtf8(name), QStringLiteral("MetPrint"));
         f->addMarked(QStringLiteral("Григорьев"), QString()); // not marked
+        SearchFilter search;
+        search.bindFields(f->klient());
+        f->tdm().setSearchTest([&search](const RowRef& row) { return search.matches(row); });
+        const auto unbind = qScopeGuard([this] { f->tdm().setSearchTest({}); });
         f->tdm().setTag(1);
         f->prompter.setDefaultAnswer(true);
         f->runPrint([](QDialog* d) { PrintRunFixture::click(d, "sBitBtnPrint"); });
@@ -70,6 +75,12 @@ private Q_SLOTS:
         QVERIFY(f->forms.printed.isEmpty());
         QCOMPARE(f->tdm().Tag(), 0); // the search texts narrow nothing after a run
         QVERIFY(!f->klient().filtered());
+        // A change of a search box (typing "6", then deleting it) changes nothing either.
+        for (const QString& text : {QStringLiteral("6"), QString()}) {
+            search.setText(SearchFilter::Index, text);
+            SearchFilter::reapply(f->tdm());
+            QCOMPARE(f->klient().recordCount(), 4);
+        }
     }
 
     void registeredAndValuable_formsAnswer_data()

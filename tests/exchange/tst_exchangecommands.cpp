@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QtTest>
@@ -165,6 +166,28 @@ private Q_SLOTS:
         QCOMPARE(progress->value(), 0);
         QCOMPARE(m_windows->DM()->Klient()->recordCount(), 3);
         QVERIFY(!m_windows->DM()->Klient()->controlsDisabled());
+    }
+
+    void import_withASearchTyped_listsOnlyTheRowsThatMatch()
+    {
+        ScriptedPrompter prompter;
+        TFormVozaziz& window = *m_windows->FormVozaziz();
+        Cursor& klient = *m_windows->DM()->Klient();
+        add(*m_windows->DM(), {"Иванова Анна", "101000", "Москва"});
+        add(*m_windows->DM(), {"Сидоров", "630000", "Новосибирск"});
+        window.sBitBtn10Click();
+        window.sEditKomu()->setText(QStringLiteral("иван"));
+        QCOMPARE(klient.recordCount(), 1);
+
+        exchange().setExampleRunner(clicking("sBitBtn1"));
+        exchange().setFileChooser([] { return fixture("recipients.xlsx"); });
+        window.commandMap()->run(QStringLiteral("N3Click"));
+        QVERIFY(prompter.shown().isEmpty());
+        QStringList listed;
+        for (klient.first(); !klient.eof(); klient.next())
+            listed << klient.text(QStringLiteral("Name"));
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"Иванов Иван Иванович", "Иванова Анна"}));
     }
 
     void import_badFile_isReportedAndStoresNothing()

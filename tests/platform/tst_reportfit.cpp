@@ -69,6 +69,7 @@ private Q_SLOTS:
     void shrinkStepsDownUntilItFits();
     void shrinkStopsAtTheSmallestSize_thenCutsAsBefore();
     void coveringAnEarlierText_dependsOnItsText();
+    void hugeText_wrapsWhole_orIsCutAtItsBox();
     void problemsAreGatheredPerRecipientAndOnceForTheSender();
 };
 
@@ -199,6 +200,59 @@ void TestReportFit::coveringAnEarlierText_dependsOnItsText()
                 measure.width(laid.document.pages[2].find(QStringLiteral("category"))->font,
                               QStringLiteral(" ")) +
                 0.05);
+}
+
+void TestReportFit::hugeText_wrapsWhole_orIsCutAtItsBox()
+{
+    // One paragraph of about 300 000 characters: wrapping that measured the rest of the
+    // text for every line took hours on it.
+    const QStringList words = QStringLiteral("Иванову Ивану Ивановичу, Москва, ул. Тверская, д. 1, "
+                                             "кв. 2; Петрову Петру Петровичу, Санкт-Петербург,")
+                                  .split(QLatin1Char(' '));
+    QStringList parts;
+    for (int i = 0; parts.size() < 30000; ++i)
+        parts << words[i % words.size()];
+    const QString text = parts.join(QLatin1Char(' '));
+
+    ReportElement grows = checkedText(QStringLiteral("grows"), QRectF(0, 0, 60, 12),
+                                      ReportElement::Sizing::AutoHeight);
+    grows.checkFit = false;
+    ReportElement fixed =
+        checkedText(QStringLiteral("fixed"), QRectF(0, 0, 60, 30), ReportElement::Sizing::Fixed);
+    fixed.minFontScale = 0.7;
+    // One word wider than a kilometre at every size tried: its width must not wrap around.
+    ReportElement word =
+        checkedText(QStringLiteral("word"), QRectF(0, 40, 60, 30), ReportElement::Sizing::Fixed);
+    word.font.points = 40;
+    word.minFontScale = 0.7;
+    const QString oneWord = QString(QStringLiteral("а")).repeated(250000);
+    const Laid laid = layOut(bandReport({grows, fixed, word}),
+                             {{{"id", 1}, {"grows", text}, {"fixed", text}, {"word", oneWord}}});
+    QCOMPARE(laid.overflows, (QStringList{"1:fixed", "1:word"}));
+    QCOMPARE(laid.document.pages[0].find(QStringLiteral("word"))->lines, QStringList{oneWord});
+
+    // The growing box holds all of it, each line as full as the next word allows.
+    TextMeasure measure;
+    const DrawOp* all = laid.document.pages[0].find(QStringLiteral("grows"));
+    QCOMPARE(all->lines.join(QLatin1Char(' ')), text);
+    QCOMPARE(all->rect.height(), all->lines.size() * all->lineHeight);
+    for (qsizetype i = 0; i < all->lines.size(); ++i) {
+        const QString& line = all->lines[i];
+        QVERIFY2(measure.width(all->font, line) <= 60 + 0.05, qPrintable(line));
+        if (i + 1 < all->lines.size()) {
+            const QString longer = line + QLatin1Char(' ') + all->lines[i + 1].section(' ', 0, 0);
+            QVERIFY2(measure.width(all->font, longer) > 60, qPrintable(longer));
+        }
+    }
+
+    // The fixed box is cut at its smallest size after the lines it holds whole: the same lines
+    // as the start of the text gives.
+    const DrawOp* cut = laid.document.pages[0].find(QStringLiteral("fixed"));
+    QVERIFY(qFuzzyCompare(cut->font.pointSizeF(), 14 * 0.7));
+    QCOMPARE(cut->lines.size(), qsizetype(30 / cut->lineHeight));
+    const QStringList start = measure.lines(cut->font, text.left(2000), true, 60);
+    QVERIFY(start.size() > cut->lines.size());
+    QCOMPARE(cut->lines, start.mid(0, cut->lines.size()));
 }
 
 void TestReportFit::problemsAreGatheredPerRecipientAndOnceForTheSender()

@@ -5,6 +5,7 @@
 #include "tests/support/pdfwords.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTextStream>
 
@@ -27,6 +28,7 @@ class TestPostFormBatch : public QObject
 private Q_SLOTS:
     void notificationsToPdf_digitsInTheBlanksBoxes();
     void registerToPdf_rowsUnderTheHeader();
+    void registerDate_isRussianWhateverTheMachinesLocale();
     void inventoryToPdf_twoCopiesOnALandscapePage();
     void failures_data();
     void failures();
@@ -180,6 +182,37 @@ void TestPostFormBatch::registerToPdf_rowsUnderTheHeader()
                                   word.mm.top() > 10 + 60.06 + 12.70);
     }
     QVERIFY(numberTwo);
+}
+
+void TestPostFormBatch::registerDate_isRussianWhateverTheMachinesLocale()
+{
+    PostFormFixture fixture;
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    fixture.addRecipient(QStringLiteral("Иванову"), QStringLiteral("101000"),
+                         QStringLiteral("Москва"), kZakaz);
+    fixture.close();
+    // The program itself, as a script starts it on a machine in the C locale.
+    const QString pdf = fixture.baseFolder() + QStringLiteral("/reestr.pdf");
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(fixture.baseFolder());
+    const QDate before = QDate::currentDate();
+    program.start(QStringLiteral(VOZAZIZ),
+                  {QStringLiteral("--export-form=103"), QStringLiteral("--output=") + pdf});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 0);
+    const QDate after = QDate::currentDate();
+    QList<QSizeF> pages;
+    const QList<PdfWord> words = pdfWords(pdf, &pages);
+    if (pages.isEmpty())
+        QSKIP("pdftotext is not available");
+    const auto printed = [&](const QDate& day) {
+        return !wordsOnPage(words, day.toString(QStringLiteral("dd.MM.yyyy")), 0).isEmpty();
+    };
+    QVERIFY(printed(before) || printed(after));
 }
 
 void TestPostFormBatch::inventoryToPdf_twoCopiesOnALandscapePage()

@@ -7,6 +7,7 @@
 #include "postforms/tformzakaz.h"
 #include "tests/platform/listrowsource.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -290,19 +291,28 @@ void TestPostFormLayout::registerLongAddresseeGrowsItsRowOnly()
 void TestPostFormLayout::registerDateLine_data()
 {
     QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<bool>("given"); // to the form; otherwise the program's locale
     QTest::addColumn<QString>("expected");
-    QTest::newRow("day.month.year")
-        << QLocale(QLocale::Russian, QLocale::Russia) << QStringLiteral("от 31.05.2014 г.");
-    QTest::newRow("month/day/year")
-        << QLocale(QLocale::English, QLocale::UnitedStates) << QStringLiteral("от 5/31/14 г.");
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QTest::newRow("day.month.year") << russian << true << QStringLiteral("от 31.05.2014 г.");
+    QTest::newRow("month/day/year") << QLocale(QLocale::English, QLocale::UnitedStates) << true
+                                    << QStringLiteral("от 5/31/14 г.");
+    // Tests run in the C locale: the machine's locale must not show.
+    QTest::newRow("the program's") << russian << false << QStringLiteral("от 31.05.2014 г.");
 }
 
 void TestPostFormLayout::registerDateLine()
 {
     QFETCH(QLocale, locale);
+    QFETCH(bool, given);
     QFETCH(QString, expected);
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     TFormReestr form;
-    form.setDateLocale(locale);
+    if (given)
+        form.setDateLocale(locale);
+    else
+        QLocale::setDefault(locale);
     const ReportDocument document = layOut(form, recipients(2), QDate(2014, 5, 31));
     const DrawOp* line = document.pages[0].find(QStringLiteral("QRSysData1"));
     QCOMPARE(line->text(), expected);
