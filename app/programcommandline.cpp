@@ -108,6 +108,12 @@ QString valueWord(const QString& name)
     return {};
 }
 
+bool isKnownOption(const QString& name)
+{
+    return !valueWord(name).isEmpty() || name == QLatin1String("h") || name == kHelp ||
+           name == kVersion;
+}
+
 QString padded(const QString& text, qsizetype width)
 {
     return QStringLiteral("  ") + text.leftJustified(width) + u' ';
@@ -155,15 +161,17 @@ bool ProgramCommandLine::parse(const QStringList& arguments)
         m_mode = Mode::Version;
         return true;
     }
+    for (const QString& name : m_parser.optionNames()) {
+        // "--export-form --output x.pdf": the parser took the next option for the value.
+        const QString value = m_parser.value(name);
+        if (value.isEmpty() || (value.startsWith(u'-') && isKnownOption(bareName(value))))
+            return fail(QStringLiteral("После параметра %1 нужно указать %2.")
+                            .arg(dashed(name), valueWord(name)));
+    }
     if (!m_parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("Лишний аргумент «%1»: значение пишется после своего "
                                    "параметра; %2")
                         .arg(m_parser.positionalArguments().constFirst(), kSeeHelp));
-    for (const QString& name : m_parser.optionNames()) {
-        if (m_parser.value(name).isEmpty())
-            return fail(QStringLiteral("После параметра %1 нужно указать %2.")
-                            .arg(dashed(name), valueWord(name)));
-    }
     const ModeOption* chosen = nullptr;
     QStringList modeNames;
     for (const ModeOption& option : modeOptions()) {

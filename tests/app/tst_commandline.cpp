@@ -81,6 +81,9 @@ private Q_SLOTS:
         QTest::newRow("missing output")
             << QStringList{"--export-envelopes", "C5", "--output"} << 2 << QStringList{}
             << "После параметра --output нужно указать файл.";
+        QTest::newRow("option for a value")
+            << QStringList{"--export-envelopes", "--output", "x.pdf"} << 2 << QStringList{}
+            << "После параметра --export-envelopes нужно указать тип конверта.";
         QTest::newRow("empty value") << QStringList{"--import="} << 2 << QStringList{}
                                      << "После параметра --import нужно указать файл.";
         QTest::newRow("two modes")
