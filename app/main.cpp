@@ -1,13 +1,10 @@
 #include "app/applicationsetup.h"
+#include "app/batchmodes.h"
 #include "app/programwindows.h"
 #include "app/startguard.h"
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
 #include "data/datafolderlock.h"
-#include "envelopes/envelopebatchexport.h"
-#include "exchange/exchangebatch.h"
-#include "platform/batchcommandline.h"
-#include "postforms/postformbatchexport.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,53 +12,37 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <memory>
+
 namespace {
 
-QString databaseFolder()
+QString databaseFolder(const QString& baseFolder)
 {
-    return QDir(QDir::currentPath().trimmed()).filePath(QStringLiteral("db"));
+    return QDir(baseFolder.trimmed()).filePath(QStringLiteral("db"));
 }
 
-// Envelopes or postal forms straight to a PDF file, for scripts: no window, not even a display.
-int runBatch(int argc, char* argv[])
+// One batch mode, for scripts: no window, not even a display.
+int runBatch(int argc, char* argv[], const ProgramCommandLine& commandLine)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("Marvento"));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    // Batch runs keep to the same rule as the window: one program per data folder.
-    DataFolderLock lock(databaseFolder());
-    if (lock.acquire() == DataFolderLock::Result::HeldByAnother) {
-        err << lock.refusal() << Qt::endl;
-        return EnvelopeBatchExport::Failed;
+    std::unique_ptr<QCoreApplication> app;
+    if (BatchModes::needsFonts(commandLine.mode())) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    const QStringList arguments = QCoreApplication::arguments();
-    if (PostFormBatchExport::requested(arguments))
-        return PostFormBatchExport::run(arguments, out, err);
-    const int result = EnvelopeBatchExport::run(arguments, out, err);
-    // A bare --help lists both batch modes.
-    if (result == EnvelopeBatchExport::Success &&
-        BatchCommandLine::mentions(arguments, {QStringLiteral("--help"), QStringLiteral("-h")}))
-        out << Qt::endl << PostFormBatchExport::helpText();
-    return result;
-}
-
-// Recipients imported from or exported to a spreadsheet file, for scripts: no window.
-int runExchangeBatch(int argc, char* argv[])
-{
-    QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Marvento"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // An import writes the tables: the same one-program rule as the window.
-    DataFolderLock lock(databaseFolder());
+    const QString baseFolder = BatchModes::installationFolder();
+    // Batch runs keep to the same rule as the window: one program per data folder.
+    DataFolderLock lock(databaseFolder(baseFolder));
     if (lock.acquire() == DataFolderLock::Result::HeldByAnother) {
         err << lock.refusal() << Qt::endl;
-        return EXIT_FAILURE;
+        return ProgramCommandLine::Failed;
     }
-    return ExchangeBatch::run(QCoreApplication::arguments(), out, err);
+    return BatchModes::run(commandLine, baseFolder, out, err);
 }
 
 } // namespace
@@ -69,15 +50,28 @@ int runExchangeBatch(int argc, char* argv[])
 int main(int argc, char* argv[])
 {
     ApplicationSetup::useRussianLocale();
-    if (ExchangeBatch::requested(argc, argv))
-        return runExchangeBatch(argc, argv);
-    if (EnvelopeBatchExport::requested(argc, argv) || PostFormBatchExport::requested(argc, argv))
-        return runBatch(argc, argv);
+    ProgramCommandLine commandLine;
+    if (!commandLine.parse(ProgramCommandLine::arguments(argc, argv))) {
+        QTextStream(stderr) << commandLine.error() << Qt::endl;
+        return ProgramCommandLine::UsageError;
+    }
+    switch (commandLine.mode()) {
+    case ProgramCommandLine::Mode::Window:
+        break;
+    case ProgramCommandLine::Mode::Help:
+    case ProgramCommandLine::Mode::Version: {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return BatchModes::run(commandLine, QString(), out, err);
+    }
+    default:
+        return runBatch(argc, argv, commandLine);
+    }
 
     QApplication app(argc, argv);
     ApplicationSetup::apply(app);
 
-    DataFolderLock lock(databaseFolder());
+    DataFolderLock lock(databaseFolder(QDir::currentPath()));
     if (!lockDataFolderOrRefuse(lock, nullptr))
         return EXIT_FAILURE;
 

@@ -24,11 +24,9 @@ int runChild(int argc, char** argv)
     QFontDatabase::addApplicationFont(QStringLiteral(ZIPCODE_FONT_PATH));
     QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
     QString errText;
-    QTextStream out(stdout), err(&errText);
+    QTextStream err(&errText);
     const int code = EnvelopeBatchExport::run(
-        {QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes"), QStringLiteral("C5"),
-         QStringLiteral("--output"), QString::fromLocal8Bit(argv[3])},
-        out, err);
+        {QStringLiteral("C5"), {}, QString::fromLocal8Bit(argv[3]), QDir::currentPath()}, err);
     err.flush();
     if (code != 0) {
         std::fprintf(stderr, "batch failed (%d): %s\n", code, qPrintable(errText));

@@ -33,14 +33,12 @@ int pdfPages(const QString& fileName)
 bool exportForm(const QString& baseFolder, const char* form, const QString& output, double* seconds)
 {
     QDir::setCurrent(baseFolder);
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
+    QString errText;
+    QTextStream err(&errText);
     QElapsedTimer timer;
     timer.start();
     const int code =
-        PostFormBatchExport::run({QStringLiteral("Vozaziz"), QStringLiteral("--export-form"),
-                                  QString::fromLatin1(form), QStringLiteral("--output"), output},
-                                 out, err);
+        PostFormBatchExport::run(QString::fromLatin1(form), output, QDir::currentPath(), err);
     *seconds = timer.nsecsElapsed() / 1e9;
     err.flush();
     if (code != 0)

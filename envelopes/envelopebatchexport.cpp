@@ -4,7 +4,6 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
-#include "platform/batchcommandline.h"
 #include "platform/programfiles.h"
 #include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
@@ -15,49 +14,6 @@
 #include <QTextStream>
 
 namespace {
-
-const QString kExport = QStringLiteral("--export-envelopes");
-const QString kOutput = QStringLiteral("--output");
-const QString kTemplate = QStringLiteral("--template");
-
-struct Options
-{
-    QString type;
-    QString output;
-    QString templateName;
-    bool help = false;
-};
-
-bool parse(const QStringList& arguments, Options* options, QString* error)
-{
-    BatchCommandLine commandLine({kExport, kOutput, kTemplate});
-    if (!commandLine.parse(arguments, error))
-        return false;
-    options->type = commandLine.value(kExport);
-    options->output = commandLine.value(kOutput);
-    options->templateName = commandLine.value(kTemplate);
-    options->help = commandLine.helpRequested();
-    return true;
-}
-
-QString helpText()
-{
-    return QStringLiteral(
-        "Использование: Vozaziz --export-envelopes ТИП --output ФАЙЛ.pdf\n"
-        "               Vozaziz --export-envelopes FR --template ШАБЛОН.fr3 --output ФАЙЛ.pdf\n"
-        "Запускается из папки программы (system), как это делает Start.\n"
-        "Записывает в файл PDF по одному конверту на каждого получателя, отмеченного для\n"
-        "конверта, с отправителем по умолчанию (иначе первым). Журнал печати не пополняется.\n"
-        "Об именах и адресах, которые не помещаются в свои поля, выводится предупреждение.\n"
-        "\n"
-        "Параметры:\n"
-        "  --export-envelopes ТИП  размер конверта: C6, DL, C5 или C4; FR — по шаблону\n"
-        "  --template ШАБЛОН.fr3   шаблон конверта (для FR), из папки программы\n"
-        "  --output ФАЙЛ.pdf       файл, в который записываются конверты\n"
-        "  --help                  показать эту справку\n"
-        "\n"
-        "Без параметров программа открывает своё окно.\n");
-}
 
 // The stencil digits need the "ZIPcode" family; the window registers it at start, a batch
 // run does it here.
@@ -90,7 +46,7 @@ int exportTemplate(const QString& templatePath, Cursor& klient, Cursor& myData,
     return EnvelopeBatchExport::Success;
 }
 
-int exportEnvelopes(const Options& options, QTextStream& err)
+int exportEnvelopes(const EnvelopeBatchExport::Request& options, QTextStream& err)
 {
     const bool byTemplate = options.type.compare(QStringLiteral("FR"), Qt::CaseInsensitive) == 0;
     if (byTemplate && options.templateName.isEmpty()) {
@@ -112,7 +68,7 @@ int exportEnvelopes(const Options& options, QTextStream& err)
         err << QStringLiteral("Не указан файл для записи: --output ФАЙЛ.pdf") << Qt::endl;
         return EnvelopeBatchExport::UsageError;
     }
-    const QString baseFolder = QDir::currentPath();
+    const QString& baseFolder = options.baseFolder;
     QString refusal;
     if (ProgramFiles(baseFolder).claims(options.output, &refusal)) {
         err << refusal << Qt::endl;
@@ -166,34 +122,12 @@ int exportEnvelopes(const Options& options, QTextStream& err)
 
 } // namespace
 
-bool EnvelopeBatchExport::requested(const QStringList& arguments)
+int EnvelopeBatchExport::run(const Request& request, QTextStream& err)
 {
-    return BatchCommandLine::mentions(
-        arguments, {kExport, kOutput, kTemplate, QStringLiteral("--help"), QStringLiteral("-h")});
-}
-
-bool EnvelopeBatchExport::requested(int argc, char** argv)
-{
-    return requested(BatchCommandLine::arguments(argc, argv));
-}
-
-int EnvelopeBatchExport::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
-    Options options;
-    QString error;
-    if (!parse(arguments, &options, &error)) {
-        err << error << Qt::endl;
-        return UsageError;
-    }
-    if (options.help) {
-        out << helpText();
-        out.flush();
-        return Success;
-    }
-    if (options.type.isEmpty()) {
+    if (request.type.isEmpty()) {
         err << QStringLiteral("Не указан тип конверта: --export-envelopes C6|DL|C5|C4|FR")
             << Qt::endl;
         return UsageError;
     }
-    return exportEnvelopes(options, err);
+    return exportEnvelopes(request, err);
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 class QTextStream;
 
-// Batch mode for offices and scripts, run from the base folder without opening a window:
-//   Vozaziz --export-envelopes TYPE --output FILE.pdf
-//   Vozaziz --export-envelopes FR --template NAME.fr3 --output FILE.pdf
-// writes one envelope of TYPE (or of the designer template NAME.fr3 of the base folder) for
-// every recipient marked for an envelope, with the default sender (else the first), to a
-// PDF file. Writes no print-log rows.
+// Batch mode for offices and scripts, without a window: one envelope of a type (or of a designer
+// template of the base folder) for every recipient marked for an envelope, with the default
+// sender (else the first), to a PDF file. Writes no print-log rows. The command line is read by
+// ProgramCommandLine.
 class EnvelopeBatchExport
 {
 public:
@@ -20,13 +18,15 @@ public:
         UsageError = 2
     };
 
-    // True when the command line asks for the batch mode (or its help) rather than the
-    // window. Usable before the application object exists.
-    static bool requested(const QStringList& arguments);
-    static bool requested(int argc, char** argv);
+    struct Request
+    {
+        QString type;         // C6, DL, C5, C4 or FR
+        QString templateName; // for FR: a template file of the base folder
+        QString output;       // relative to the current folder
+        QString baseFolder;   // the program's files and its db folder
+    };
 
-    // arguments as QCoreApplication::arguments() gives them (program name first). Help goes
-    // to out; every failure is one line in Russian on err and a non-zero result, with no
-    // output file left behind. Needs a QGuiApplication (fonts).
-    static int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+    // Every failure is one line in Russian on err and a non-zero result, with no output file
+    // left behind. Needs a QGuiApplication (fonts).
+    static int run(const Request& request, QTextStream& err);
 };

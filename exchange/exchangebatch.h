@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 class QTextStream;
 
-// Batch mode for offices and scripts, run from the base folder without opening a window:
-//   Vozaziz --import FILE        adds the recipients of a spreadsheet file, as "Импорт" does
-//   Vozaziz --export FILE.xlsx   writes every recipient into a workbook from the template
-// Exit codes as for the envelope batch: 0 done, 1 failed, 2 wrong usage.
+// Batch mode for offices and scripts, without a window (the command line is read by
+// ProgramCommandLine):
+//   --import FILE        adds the recipients of a spreadsheet file, as "Импорт" does
+//   --export FILE.xlsx   writes every recipient into a workbook from the template
 class ExchangeBatch
 {
 public:
@@ -18,12 +18,10 @@ public:
         UsageError = 2
     };
 
-    // True when the command line asks for --import or --export. Usable before the
-    // application object exists.
-    static bool requested(const QStringList& arguments);
-    static bool requested(int argc, char** argv);
-
-    // arguments as QCoreApplication::arguments() gives them. The summary goes to out;
-    // every failure is one line in Russian on err.
-    static int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+    // fileName is relative to the current folder; baseFolder holds the program's files and its
+    // db folder. The summary goes to out; every failure is one line in Russian on err.
+    static int importFile(const QString& fileName, const QString& baseFolder, QTextStream& out,
+                          QTextStream& err);
+    static int exportFile(const QString& fileName, const QString& baseFolder, QTextStream& out,
+                          QTextStream& err);
 };

@@ -3,7 +3,6 @@
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/tdm.h"
-#include "platform/batchcommandline.h"
 #include "platform/programfiles.h"
 #include "platform/report/reportpainter.h"
 #include "postforms/postform.h"
@@ -18,9 +17,6 @@
 #include <memory>
 
 namespace {
-
-const QString kExport = QStringLiteral("--export-form");
-const QString kOutput = QStringLiteral("--output");
 
 bool formFromNumber(const QString& number, PostForm* form)
 {
@@ -46,9 +42,8 @@ std::unique_ptr<PostFormReport> makeReport(PostForm form)
     return nullptr;
 }
 
-int exportForm(PostForm form, const QString& output, QTextStream& err)
+int exportForm(PostForm form, const QString& output, const QString& baseFolder, QTextStream& err)
 {
-    const QString baseFolder = QDir::currentPath();
     QString refusal;
     if (ProgramFiles(baseFolder).claims(output, &refusal)) {
         err << refusal << Qt::endl;
@@ -97,59 +92,18 @@ int exportForm(PostForm form, const QString& output, QTextStream& err)
 
 } // namespace
 
-bool PostFormBatchExport::requested(const QStringList& arguments)
+int PostFormBatchExport::run(const QString& formNumber, const QString& output,
+                             const QString& baseFolder, QTextStream& err)
 {
-    return BatchCommandLine::mentions(arguments, {kExport});
-}
-
-bool PostFormBatchExport::requested(int argc, char** argv)
-{
-    return requested(BatchCommandLine::arguments(argc, argv));
-}
-
-QString PostFormBatchExport::helpText()
-{
-    return QStringLiteral(
-        "Использование: Vozaziz --export-form ФОРМА --output ФАЙЛ.pdf\n"
-        "Запускается из папки программы (system), как это делает Start.\n"
-        "Записывает в файл PDF почтовую форму для всех получателей с её отметкой\n"
-        "(поиск не учитывается):\n"
-        "  103  реестр заказных отправлений (отметка «Заказное»)\n"
-        "  119  бланки уведомления о вручении (отметка «Бланк уведомления»),\n"
-        "       с отправителем по умолчанию (иначе первым)\n"
-        "  107  бланки описи вложения (отметка «Ценное»)\n"
-        "Об именах и адресах, которые не помещаются в свои поля, выводится предупреждение.\n"
-        "\n"
-        "Параметры:\n"
-        "  --export-form ФОРМА  номер формы: 103, 119 или 107\n"
-        "  --output ФАЙЛ.pdf    файл, в который записывается форма\n"
-        "  --help               показать эту справку\n");
-}
-
-int PostFormBatchExport::run(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
-    BatchCommandLine commandLine({kExport, kOutput});
-    QString error;
-    if (!commandLine.parse(arguments, &error)) {
-        err << error << Qt::endl;
-        return UsageError;
-    }
-    if (commandLine.helpRequested()) {
-        out << helpText();
-        out.flush();
-        return Success;
-    }
     PostForm form;
-    if (!formFromNumber(commandLine.value(kExport), &form)) {
-        err << QStringLiteral("Неизвестная форма «%1»: укажите 103, 119 или 107.")
-                   .arg(commandLine.value(kExport))
+    if (!formFromNumber(formNumber, &form)) {
+        err << QStringLiteral("Неизвестная форма «%1»: укажите 103, 119 или 107.").arg(formNumber)
             << Qt::endl;
         return UsageError;
     }
-    const QString output = commandLine.value(kOutput);
     if (output.isEmpty()) {
         err << QStringLiteral("Не указан файл для записи: --output ФАЙЛ.pdf") << Qt::endl;
         return UsageError;
     }
-    return exportForm(form, output, err);
+    return exportForm(form, output, baseFolder, err);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 
 class QTextStream;
 
-// Batch mode for offices and scripts, run from the base folder without opening a window:
-//   Vozaziz --export-form 103|119|107 --output FILE.pdf
-// writes the register (103), the notification blanks (119) or the inventory blanks (107) for
-// every recipient carrying that form's mark, whatever a search would show, to a PDF file. The
-// notification blanks carry the default sender (else the first).
+// Batch mode for offices and scripts, without a window: the register (103), the notification
+// blanks (119) or the inventory blanks (107) for every recipient carrying that form's mark,
+// whatever a search would show, to a PDF file. The notification blanks carry the default sender
+// (else the first). The command line is read by ProgramCommandLine.
 class PostFormBatchExport
 {
 public:
@@ -19,14 +18,9 @@ public:
         UsageError = 2
     };
 
-    // True when the command line names --export-form. Usable before the application exists.
-    static bool requested(const QStringList& arguments);
-    static bool requested(int argc, char** argv);
-
-    static QString helpText();
-
-    // arguments as QCoreApplication::arguments() gives them (program name first). Help goes
-    // to out; every failure is one line in Russian on err and a non-zero result, with no
-    // output file left behind. Needs a QGuiApplication (fonts).
-    static int run(const QStringList& arguments, QTextStream& out, QTextStream& err);
+    // output is relative to the current folder; baseFolder holds the program's files and its db
+    // folder. Every failure is one line in Russian on err and a non-zero result, with no output
+    // file left behind. Needs a QGuiApplication (fonts).
+    static int run(const QString& formNumber, const QString& output, const QString& baseFolder,
+                   QTextStream& err);
 };

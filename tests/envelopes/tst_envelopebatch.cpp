@@ -16,7 +16,7 @@ namespace {
 
 BatchResult runBatch(const QString& baseFolder, const QStringList& options)
 {
-    return runBatchIn(baseFolder, options, &EnvelopeBatchExport::run);
+    return runBatchIn(baseFolder, options);
 }
 
 } // namespace
@@ -256,9 +256,6 @@ void TestEnvelopeBatch::helpListsTheOptions()
     QCOMPARE(result.code, 0);
     for (const char* option : {"--export-envelopes", "--output", "--help", "C6, DL, C5"})
         QVERIFY2(result.out.contains(QString::fromUtf8(option)), option);
-    QVERIFY(EnvelopeBatchExport::requested(
-        QStringList{QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes=C5")}));
-    QVERIFY(!EnvelopeBatchExport::requested(QStringList{QStringLiteral("Vozaziz")}));
 }
 
 QTEST_MAIN(TestEnvelopeBatch)

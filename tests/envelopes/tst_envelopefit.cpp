@@ -273,10 +273,8 @@ private Q_SLOTS:
         base.close();
         const QString pdf = base.baseFolder() + QStringLiteral("/batch.pdf");
         const BatchResult result =
-            runBatchIn(base.baseFolder(),
-                       {QStringLiteral("--export-envelopes"), QStringLiteral("C6"),
-                        QStringLiteral("--output"), pdf},
-                       &EnvelopeBatchExport::run);
+            runBatchIn(base.baseFolder(), {QStringLiteral("--export-envelopes"),
+                                           QStringLiteral("C6"), QStringLiteral("--output"), pdf});
         QCOMPARE(result.code, 0);
         QStringList expected;
         for (const QString& problem : kC6Problems)

@@ -3,6 +3,7 @@
 #include "platform/spreadsheet/sheetdata.h"
 #include "platform/spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
+#include "tests/support/batchrun.h"
 #include "tests/support/testinstall.h"
 
 #include <QProcess>
@@ -162,13 +163,8 @@ private:
     };
     Result run(const QStringList& arguments)
     {
-        QString out, err;
-        QTextStream outStream(&out), errStream(&err);
-        const int code =
-            ExchangeBatch::run(QStringList{"Vozaziz"} + arguments, outStream, errStream);
-        outStream.flush();
-        errStream.flush();
-        return {code, out, err};
+        const BatchResult result = runBatchIn(m_install->baseFolder(), arguments);
+        return {result.code, result.out, result.err};
     }
     QByteArray readTemplate()
     {

@@ -13,7 +13,7 @@ namespace {
 
 BatchResult runBatch(const QString& baseFolder, const QStringList& options)
 {
-    return runBatchIn(baseFolder, options, &PostFormBatchExport::run);
+    return runBatchIn(baseFolder, options);
 }
 
 const QStringList kZakaz{QStringLiteral("MetZakaz")};
@@ -328,10 +328,6 @@ void TestPostFormBatch::helpListsTheOptions()
     QCOMPARE(result.code, 0);
     for (const char* part : {"--export-form", "--output", "103", "119", "107"})
         QVERIFY2(result.out.contains(QString::fromUtf8(part)), part);
-    QVERIFY(PostFormBatchExport::requested(
-        QStringList{QStringLiteral("Vozaziz"), QStringLiteral("--export-form=107")}));
-    QVERIFY(!PostFormBatchExport::requested(
-        QStringList{QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes=C5")}));
 }
 
 QTEST_MAIN(TestPostFormBatch)

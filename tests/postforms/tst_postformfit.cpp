@@ -133,10 +133,8 @@ private Q_SLOTS:
         f->close();
         const QString pdf = f->baseFolder() + QStringLiteral("/opis.pdf");
         const BatchResult result =
-            runBatchIn(f->baseFolder(),
-                       {QStringLiteral("--export-form"), QStringLiteral("107"),
-                        QStringLiteral("--output"), pdf},
-                       &PostFormBatchExport::run);
+            runBatchIn(f->baseFolder(), {QStringLiteral("--export-form"), QStringLiteral("107"),
+                                         QStringLiteral("--output"), pdf});
         QCOMPARE(result.code, 0);
         QCOMPARE(result.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/batchmodes.h"
+
 #include <QDir>
 #include <QString>
 #include <QStringList>
@@ -12,17 +14,17 @@ struct BatchResult
     QString err;
 };
 
-// Runs a batch mode's entry point (run(arguments, out, err)) from the base folder, as Start
-// would have the program do, and collects what it wrote.
-template <typename Run>
-BatchResult runBatchIn(const QString& baseFolder, const QStringList& options, Run run)
+// Runs the program's command line (options after the program name) for the installation in
+// baseFolder, from that folder as Start would have the program do, and collects what it wrote.
+inline BatchResult runBatchIn(const QString& baseFolder, const QStringList& options)
 {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(baseFolder);
     BatchResult result;
     QTextStream out(&result.out);
     QTextStream err(&result.err);
-    result.code = run(QStringList{QStringLiteral("Vozaziz")} + options, out, err);
+    result.code =
+        BatchModes::run(QStringList{QStringLiteral("Vozaziz")} + options, baseFolder, out, err);
     out.flush();
     err.flush();
     QDir::setCurrent(previous);

@@ -237,12 +237,10 @@ void TemplateRenderTest::batch_exportsTemplateEnvelopes()
     const QString pdf = QDir(f.baseFolder()).filePath(QStringLiteral("batch.pdf"));
     const QString previous = QDir::currentPath();
     QDir::setCurrent(f.baseFolder());
-    QString outText, errText;
-    QTextStream out(&outText), err(&errText);
-    const int code = EnvelopeBatchExport::run(
-        {QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes"), QStringLiteral("FR"),
-         QStringLiteral("--template"), kC4, QStringLiteral("--output"), pdf},
-        out, err);
+    QString errText;
+    QTextStream err(&errText);
+    const int code =
+        EnvelopeBatchExport::run({QStringLiteral("FR"), kC4, pdf, f.baseFolder()}, err);
     QDir::setCurrent(previous);
     err.flush();
     QVERIFY2(code == EnvelopeBatchExport::Success, qPrintable(errText));
@@ -284,12 +282,10 @@ void TemplateRenderTest::batch_refusesMissingOrBrokenTemplate()
     QDir::setCurrent(f.baseFolder());
     for (const QString& name : {QStringLiteral("нет.fr3"), QStringLiteral("broken.fr3"),
                                 QStringLiteral("pipe.fr3"), QStringLiteral("picture.fr3")}) {
-        QString outText, errText;
-        QTextStream out(&outText), err(&errText);
-        const int code = EnvelopeBatchExport::run(
-            {QStringLiteral("Vozaziz"), QStringLiteral("--export-envelopes"), QStringLiteral("FR"),
-             QStringLiteral("--template"), name, QStringLiteral("--output"), pdf},
-            out, err);
+        QString errText;
+        QTextStream err(&errText);
+        const int code =
+            EnvelopeBatchExport::run({QStringLiteral("FR"), name, pdf, f.baseFolder()}, err);
         err.flush();
         QCOMPARE(code, int(EnvelopeBatchExport::Failed));
         QVERIFY2(errText.contains(name.startsWith(u"picture") ? QStringLiteral("pipe.png") : name),
