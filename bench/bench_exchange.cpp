@@ -6,10 +6,10 @@
 #include "data/tdm.h"
 #include "exchange/recipientexport.h"
 #include "exchange/recipientimport.h"
-#include "platform/spreadsheet/isolatedsheetreader.h"
-#include "platform/spreadsheet/sheetdata.h"
-#include "platform/spreadsheet/spreadsheetreader.h"
-#include "platform/spreadsheet/xlsxtemplatewriter.h"
+#include "spreadsheet/isolatedsheetreader.h"
+#include "spreadsheet/sheetdata.h"
+#include "spreadsheet/spreadsheetreader.h"
+#include "spreadsheet/xlsxtemplatewriter.h"
 #include "tools/tablemaker.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // One long text laid out by the report engine, at 10 KB, 100 KB and 1 MB: in a fixed box of a
 // few lines, in a box that grows with its text, and with the fit check shrinking it. Wrapping
 // must stay linear in the text's length.
-#include "platform/report/report.h"
-#include "platform/report/reportlayouter.h"
-#include "tests/platform/listrowsource.h"
+#include "report/report.h"
+#include "report/reportlayouter.h"
+#include "tests/report/listrowsource.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

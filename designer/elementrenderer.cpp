@@ -1,9 +1,9 @@
 #include "designer/elementrenderer.h"
 
-#include "platform/report/report.h"
-#include "platform/report/reportlayouter.h"
-#include "platform/report/reportpainter.h"
-#include "platform/report/reportrowsource.h"
+#include "report/report.h"
+#include "report/reportlayouter.h"
+#include "report/reportpainter.h"
+#include "report/reportrowsource.h"
 #include "templates/reporttemplate.h"
 #include "templates/templatedatasets.h"
 #include "templates/templatereportbuilder.h"

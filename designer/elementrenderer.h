@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/reportdocument.h"
+#include "report/reportdocument.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "designer/colorbutton.h"
 #include "platform/prompter.h"
-#include "platform/report/fieldreference.h"
-#include "platform/report/picturefile.h"
+#include "report/fieldreference.h"
+#include "report/picturefile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

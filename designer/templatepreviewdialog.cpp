@@ -1,9 +1,9 @@
 #include "designer/templatepreviewdialog.h"
 
 #include "platform/outputfile.h"
-#include "platform/printing/applicationprinter.h"
 #include "platform/prompter.h"
-#include "platform/report/reportpainter.h"
+#include "printing/applicationprinter.h"
+#include "report/reportpainter.h"
 
 #include <QAction>
 #include <QDir>

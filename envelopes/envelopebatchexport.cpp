@@ -5,8 +5,8 @@
 #include "data/tdm.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/programfiles.h"
-#include "platform/report/reportpainter.h"
 #include "recipients/defaultsender.h"
+#include "report/reportpainter.h"
 #include "templates/templaterenderer.h"
 
 #include <QDir>

@@ -5,11 +5,11 @@
 #include "data/cursor.h"
 #include "envelopes/categoryline.h"
 #include "envelopes/envelopegeometry.h"
-#include "platform/printing/applicationprinter.h"
-#include "platform/printing/reportpreviewdialog.h"
-#include "platform/report/reportlayouter.h"
-#include "platform/report/reportpainter.h"
+#include "printing/applicationprinter.h"
+#include "printing/reportpreviewdialog.h"
 #include "recipients/cursorrowsource.h"
+#include "report/reportlayouter.h"
+#include "report/reportpainter.h"
 
 #include <QDir>
 

@@ -2,10 +2,10 @@
 
 #include "envelopes/envelopechoice.h"
 #include "envelopes/envelopetype.h"
-#include "platform/report/fitproblems.h"
-#include "platform/report/report.h"
-#include "platform/report/reportdocument.h"
-#include "platform/report/reportlayouter.h"
+#include "report/fitproblems.h"
+#include "report/report.h"
+#include "report/reportdocument.h"
+#include "report/reportlayouter.h"
 
 #include <QObject>
 

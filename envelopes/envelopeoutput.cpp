@@ -7,7 +7,7 @@
 #include "envelopes/tformviewc4.h"
 #include "envelopes/tformviewc5.h"
 #include "envelopes/tformviewdl.h"
-#include "platform/report/fitproblems.h"
+#include "report/fitproblems.h"
 
 #include <QDir>
 #include <QGuiApplication>

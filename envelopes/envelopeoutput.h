@@ -2,7 +2,7 @@
 
 #include "envelopes/envelopechoice.h"
 #include "envelopes/envelopetype.h"
-#include "platform/printing/fitcheckdialog.h"
+#include "printing/fitcheckdialog.h"
 
 #include <QString>
 

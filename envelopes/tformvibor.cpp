@@ -8,9 +8,9 @@
 #include "envelopes/envelopelayout.h"
 #include "envelopes/envelopeoutput.h"
 #include "platform/guardedcommand.h"
-#include "platform/printing/applicationprinter.h"
-#include "platform/printing/calibrationdialog.h"
 #include "platform/prompter.h"
+#include "printing/applicationprinter.h"
+#include "printing/calibrationdialog.h"
 #include "recipients/printmarks.h"
 
 #include <QCheckBox>

@@ -7,8 +7,8 @@
 #include "exchange/recipientimport.h"
 #include "platform/outputfile.h"
 #include "platform/programfiles.h"
-#include "platform/spreadsheet/sheetdata.h"
-#include "platform/spreadsheet/spreadsheetreader.h"
+#include "spreadsheet/sheetdata.h"
+#include "spreadsheet/spreadsheetreader.h"
 
 #include <QDir>
 #include <QTextStream>

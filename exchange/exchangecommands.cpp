@@ -9,9 +9,9 @@
 #include "platform/fileopener.h"
 #include "platform/guardedcommand.h"
 #include "platform/prompter.h"
-#include "platform/spreadsheet/sheetdata.h"
-#include "platform/spreadsheet/spreadsheetreader.h"
 #include "recipients/controlssuspension.h"
+#include "spreadsheet/sheetdata.h"
+#include "spreadsheet/spreadsheetreader.h"
 
 #include <QApplication>
 #include <QDate>

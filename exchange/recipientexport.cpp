@@ -1,7 +1,7 @@
 #include "exchange/recipientexport.h"
 
 #include "data/cursor.h"
-#include "platform/spreadsheet/xlsxtemplatewriter.h"
+#include "spreadsheet/xlsxtemplatewriter.h"
 
 #include <QDate>
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/writebatch.h"
-#include "platform/spreadsheet/sheetdata.h"
 #include "recipients/controlssuspension.h"
+#include "spreadsheet/sheetdata.h"
 
 #include <QDir>
 #include <QHash>

@@ -1,7 +1,7 @@
 // libFuzzer entry: one input is one file's bytes; any outcome but a crash, a leak or a
 // sanitizer report is fine.
-#include "platform/spreadsheet/odssheetreader.h"
-#include "platform/spreadsheet/sheetdata.h"
+#include "spreadsheet/odssheetreader.h"
+#include "spreadsheet/sheetdata.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // libFuzzer entry: one input is one answer of the reader program. Any outcome but a crash,
 // a leak, a sanitizer report or a sheet beyond the limits is fine.
-#include "platform/spreadsheet/sheetdata.h"
-#include "platform/spreadsheet/sheetstream.h"
+#include "spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetstream.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // libFuzzer entry for the .xls reader: FreeXL reads from a path, so each input is written to
 // a file in memory first. Any outcome but a crash, a leak or a sanitizer report is fine.
-#include "platform/spreadsheet/sheetdata.h"
-#include "platform/spreadsheet/xlssheetreader.h"
+#include "spreadsheet/sheetdata.h"
+#include "spreadsheet/xlssheetreader.h"
 
 #include <QString>
 

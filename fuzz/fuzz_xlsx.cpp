@@ -1,7 +1,7 @@
 // libFuzzer entry: one input is one file's bytes; any outcome but a crash, a leak or a
 // sanitizer report is fine.
-#include "platform/spreadsheet/orcussheetreader.h"
-#include "platform/spreadsheet/sheetdata.h"
+#include "spreadsheet/orcussheetreader.h"
+#include "spreadsheet/sheetdata.h"
 
 #include <QByteArray>
 #include <QString>

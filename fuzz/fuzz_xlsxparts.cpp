@@ -1,8 +1,8 @@
 // libFuzzer entry for the rewriting of .xlsx parts before liborcus reads them: one input is
 // one part's bytes, given to both rewriters. What comes out must be the input again where
 // nothing was rewritten, and every cell number handed out must lead to a bounded text.
-#include "platform/spreadsheet/inlinestringcells.h"
-#include "platform/spreadsheet/relationshiptargets.h"
+#include "spreadsheet/inlinestringcells.h"
+#include "spreadsheet/relationshiptargets.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "postforms/blankdrawing.h"
 
-#include "platform/report/reportelement.h"
+#include "report/reportelement.h"
 
 #include <algorithm>
 

@@ -4,12 +4,12 @@
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "platform/programfiles.h"
-#include "platform/report/reportpainter.h"
 #include "postforms/postform.h"
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
 #include "recipients/defaultsender.h"
+#include "report/reportpainter.h"
 
 #include <QDir>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/report/reportband.h"
-#include "platform/report/reportpagesetup.h"
+#include "report/reportband.h"
+#include "report/reportpagesetup.h"
 
 #include <QList>
 #include <QPair>

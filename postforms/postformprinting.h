@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/printing/fitcheckdialog.h"
+#include "printing/fitcheckdialog.h"
 
 class ApplicationPrinter;
 class QString;

@@ -1,9 +1,9 @@
 #include "postforms/postformreport.h"
 
 #include "data/cursor.h"
-#include "platform/printing/applicationprinter.h"
 #include "postforms/blankdrawing.h"
 #include "postforms/postformblanks.h"
+#include "printing/applicationprinter.h"
 #include "recipients/cursorrowsource.h"
 
 namespace {

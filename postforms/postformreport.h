@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/report/fitproblems.h"
-#include "platform/report/report.h"
-#include "platform/report/reportdocument.h"
-#include "platform/report/reportlayouter.h"
 #include "postforms/postformgeometry.h"
+#include "report/fitproblems.h"
+#include "report/report.h"
+#include "report/reportdocument.h"
+#include "report/reportlayouter.h"
 
 #include <QDate>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "postforms/tformreestr.h"
 
-#include "platform/report/reportrowsource.h"
 #include "postforms/registertexts.h"
+#include "report/reportrowsource.h"
 
 TFormReestr::TFormReestr(QObject* parent)
     : PostFormReport(QStringLiteral("QRReestr"), PostFormGeometry::registerPage(),

@@ -1,7 +1,7 @@
 #include "printlog/printlogexport.h"
 
-#include "platform/spreadsheet/xlsxtemplatewriter.h"
 #include "printlog/printlogmodel.h"
+#include "spreadsheet/xlsxtemplatewriter.h"
 
 bool PrintLogExport::write(const QList<PrintLogEntry>& entries, const QString& templatePath,
                            const QString& outputPath, QString* error)

@@ -1,9 +1,9 @@
 #include "printlog/registerreprint.h"
 
-#include "platform/printing/applicationprinter.h"
-#include "platform/report/reportrowsource.h"
 #include "postforms/postformshpiplaces.h"
 #include "postforms/tformreestr.h"
+#include "printing/applicationprinter.h"
+#include "report/reportrowsource.h"
 #include "tracking/shpimarks.h"
 
 namespace {

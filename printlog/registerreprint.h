@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/report/reportdocument.h"
 #include "printlog/printlogentry.h"
+#include "report/reportdocument.h"
 
 #include <QDate>
 #include <QList>

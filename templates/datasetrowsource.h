@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/reportrowsource.h"
+#include "report/reportrowsource.h"
 
 #include <QStringList>
 

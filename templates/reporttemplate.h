@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/reportfont.h"
+#include "report/reportfont.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "templates/templatechecker.h"
 
-#include "platform/report/fieldreference.h"
+#include "report/fieldreference.h"
 #include "templates/reporttemplate.h"
 
 bool TemplateChecker::check(const ReportTemplate& report,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/reportlayouter.h"
+#include "report/reportlayouter.h"
 
 #include <QHash>
 #include <QString>

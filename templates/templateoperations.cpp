@@ -4,7 +4,7 @@
 #include "designer/templatedesigner.h"
 #include "designer/templatepreviewdialog.h"
 #include "platform/prompter.h"
-#include "platform/report/reportdocument.h"
+#include "report/reportdocument.h"
 #include "templates/templatedatasets.h"
 #include "templates/templatefile.h"
 #include "templates/templatelist.h"

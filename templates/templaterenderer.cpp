@@ -1,7 +1,7 @@
 #include "templates/templaterenderer.h"
 
-#include "platform/report/report.h"
-#include "platform/report/reportlayouter.h"
+#include "report/report.h"
+#include "report/reportlayouter.h"
 #include "templates/reporttemplate.h"
 #include "templates/templatedatasets.h"
 #include "templates/templatefile.h"

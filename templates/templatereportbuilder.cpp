@@ -1,7 +1,7 @@
 #include "templates/templatereportbuilder.h"
 
-#include "platform/report/picturefile.h"
-#include "platform/report/report.h"
+#include "report/picturefile.h"
+#include "report/report.h"
 #include "templates/reporttemplate.h"
 #include "templates/templatenames.h"
 

@@ -1,7 +1,7 @@
 #include "tracking/shpimarks.h"
 
-#include "platform/report/fieldreference.h"
-#include "platform/report/report.h"
+#include "report/fieldreference.h"
+#include "report/report.h"
 
 void ShpiMarks::install(const Place& place, const Lookup& lookup, ShpiSettings::Symbology symbology)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/report/reportband.h"
+#include "report/reportband.h"
 #include "tracking/shpisettings.h"
 
 #include <QRectF>

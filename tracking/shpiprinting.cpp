@@ -1,7 +1,7 @@
 #include "tracking/shpiprinting.h"
 
 #include "data/dataerror.h"
-#include "platform/report/report.h"
+#include "report/report.h"
 
 ShpiPrinting::ShpiPrinting(ShpiStore& store, const QString& baseFolder)
     : m_store(&store), m_settings(baseFolder)

@@ -3,7 +3,7 @@
 #include "envelopes/envelopeprinting.h"
 #include "envelopes/tformvibor.h"
 #include "mainwindowfixture.h"
-#include "platform/printing/applicationprinter.h"
+#include "printing/applicationprinter.h"
 #include "tests/support/modaldriver.h"
 #include "tracking/shpisettings.h"
 

@@ -12,7 +12,7 @@
 #include "envelopes/printrun.h"
 #include "envelopes/templateenvelopes.h"
 #include "envelopes/tformvibor.h"
-#include "platform/printing/applicationprinter.h"
+#include "printing/applicationprinter.h"
 #include "recipients/printmarks.h"
 #include "recipients/searchfilter.h"
 #include "tests/support/modaldriver.h"

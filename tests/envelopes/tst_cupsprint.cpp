@@ -3,8 +3,8 @@
 #include "tests/support/pdfwords.h"
 
 #include "envelopes/envelopelayout.h"
-#include "platform/printing/printercalibrations.h"
-#include "platform/report/reportpainter.h"
+#include "printing/printercalibrations.h"
+#include "report/reportpainter.h"
 
 #include <QDoubleSpinBox>
 #include <QFontDatabase>

@@ -3,8 +3,8 @@
 #include "envelopes/envelopebatchexport.h"
 #include "envelopes/tformview.h"
 #include "envelopes/tformviewc5.h"
-#include "platform/printing/fitcheckdialog.h"
-#include "platform/report/fitproblems.h"
+#include "printing/fitcheckdialog.h"
+#include "report/fitproblems.h"
 #include "tests/support/batchrun.h"
 #include "tests/support/pdfwords.h"
 

@@ -4,7 +4,7 @@
 #include "envelopes/tformviewc4.h"
 #include "envelopes/tformviewc5.h"
 #include "envelopes/tformviewdl.h"
-#include "tests/platform/listrowsource.h"
+#include "tests/report/listrowsource.h"
 
 #include <QFontDatabase>
 #include <QImage>
@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "platform/report/reportpainter.h"
-#include "platform/report/textmeasure.h"
+#include "report/reportpainter.h"
+#include "report/textmeasure.h"
 
 #include <memory>
 

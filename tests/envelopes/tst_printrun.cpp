@@ -1,6 +1,6 @@
 #include "printrunfixture.h"
 
-#include "platform/printing/reportpreviewdialog.h"
+#include "printing/reportpreviewdialog.h"
 
 #include <QComboBox>
 #include <QFile>

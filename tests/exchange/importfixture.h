@@ -2,7 +2,7 @@
 
 #include "data/cursor.h"
 #include "data/tdm.h"
-#include "platform/spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetdata.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
 #include "exchange/recipientimport.h"
-#include "platform/spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetdata.h"
 #include "tests/exchange/importfixture.h"
 #include "tests/support/failingstore.h"
 #include "tests/support/killedchild.h"

@@ -1,7 +1,7 @@
 #include "app/commandmap.h"
 #include "app/mainmenus.h"
-#include "platform/printing/applicationprinter.h"
 #include "postforms/postformcommands.h"
+#include "printing/applicationprinter.h"
 #include "tests/app/mainwindowfixture.h"
 #include "tests/support/pdfwords.h"
 

@@ -1,13 +1,13 @@
 #include "postformfixture.h"
 
-#include "platform/printing/applicationprinter.h"
-#include "platform/printing/fitcheckdialog.h"
-#include "platform/report/fitproblems.h"
 #include "postforms/postformbatchexport.h"
 #include "postforms/postformprinting.h"
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
+#include "printing/applicationprinter.h"
+#include "printing/fitcheckdialog.h"
+#include "report/fitproblems.h"
 #include "tests/support/batchrun.h"
 #include "tests/support/pdfwords.h"
 

@@ -1,11 +1,11 @@
-#include "platform/report/textmeasure.h"
 #include "postforms/indexspacing.h"
 #include "postforms/postformblanks.h"
 #include "postforms/registertexts.h"
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
-#include "tests/platform/listrowsource.h"
+#include "report/textmeasure.h"
+#include "tests/report/listrowsource.h"
 
 #include <QScopeGuard>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "platform/report/reportdocument.h"
 #include "postforms/postformshpiplaces.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
-#include "tests/platform/listrowsource.h"
+#include "report/reportdocument.h"
+#include "tests/report/listrowsource.h"
 #include "tracking/shpi.h"
 
 #include <QTest>

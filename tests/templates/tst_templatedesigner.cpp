@@ -7,7 +7,7 @@
 #include "designer/propertypanel.h"
 #include "designer/templatedesigner.h"
 #include "designer/templatepreviewdialog.h"
-#include "platform/printing/applicationprinter.h"
+#include "printing/applicationprinter.h"
 #include "templates/builtinc4layout.h"
 #include "templates/templatedatasets.h"
 #include "templates/templatefile.h"

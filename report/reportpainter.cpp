@@ -1,0 +1,221 @@
+#include "report/reportpainter.h"
+
+#include "platform/outputfile.h"
+#include "report/reportdocument.h"
+
+#include <QFileInfo>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace {
+
+class MmToDevice
+{
+public:
+    MmToDevice(double x, double y) : m_x(x), m_y(y) {}
+    QRectF operator()(const QRectF& mm) const
+    {
+        return QRectF(mm.x() * m_x, mm.y() * m_y, mm.width() * m_x, mm.height() * m_y);
+    }
+    double y(double mm) const { return mm * m_y; }
+    double x(double mm) const { return mm * m_x; }
+
+private:
+    double m_x, m_y;
+};
+
+void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    const QRectF box = toDevice(op.rect);
+    if (op.background.isValid())
+        painter.fillRect(box, op.background);
+    painter.save();
+    painter.setClipRect(box);
+    painter.setFont(op.font);
+    painter.setPen(op.color);
+    const double lineHeight = toDevice.y(op.lineHeight);
+    const Qt::Alignment horizontal = op.alignment & Qt::AlignHorizontal_Mask;
+    for (int i = 0; i < op.lines.size(); ++i) {
+        const QRectF line(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
+        painter.drawText(line, int(horizontal | Qt::AlignTop | Qt::TextDontClip), op.lines[i]);
+    }
+    painter.restore();
+}
+
+void paintRectangle(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    const QRectF box = toDevice(op.rect);
+    if (op.fill.isValid())
+        painter.fillRect(box, op.fill);
+    if (op.penWidth <= 0)
+        return;
+    const double pen = toDevice.x(op.penWidth);
+    // The outline lies inside the box; a box thinner than two pens is all outline.
+    if (box.width() <= 2 * pen || box.height() <= 2 * pen) {
+        painter.fillRect(box, op.penColor);
+        return;
+    }
+    QPen outline(op.penColor, pen);
+    outline.setJoinStyle(Qt::MiterJoin);
+    painter.save();
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
+    painter.restore();
+}
+
+void paintLine(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    if (op.penWidth <= 0)
+        return;
+    const QRectF box = toDevice(op.rect);
+    QPen pen(op.penColor, toDevice.x(op.penWidth));
+    pen.setCapStyle(Qt::FlatCap);
+    painter.save();
+    painter.setPen(pen);
+    if (op.rising)
+        painter.drawLine(box.bottomLeft(), box.topRight());
+    else
+        painter.drawLine(box.topLeft(), box.bottomRight());
+    painter.restore();
+}
+
+void paintBarcode(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    for (const QRectF& bar : op.bars)
+        painter.fillRect(toDevice(bar), op.color);
+    if (op.lines.isEmpty())
+        return;
+    const QRectF box = toDevice(op.rect);
+    const double lineHeight = toDevice.y(op.lineHeight);
+    painter.save();
+    painter.setFont(op.font);
+    painter.setPen(op.color);
+    painter.drawText(QRectF(box.left(), box.bottom() - lineHeight, box.width(), lineHeight),
+                     int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip), op.lines.first());
+    painter.restore();
+}
+
+void paintPicture(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+{
+    painter.save();
+    painter.setClipRect(toDevice(op.rect));
+    painter.drawImage(toDevice(op.pictureRect), op.picture);
+    painter.restore();
+}
+
+} // namespace
+
+void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, double dotsPerMmX,
+                              double dotsPerMmY, const PageCalibration& calibration)
+{
+    if (!calibration.isIdentity()) {
+        // One transform for the whole page: every operation, clips included, moves with it.
+        painter.save();
+        painter.setTransform(calibration.transform(dotsPerMmX, dotsPerMmY), true);
+        paintPage(painter, page, dotsPerMmX, dotsPerMmY);
+        painter.restore();
+        return;
+    }
+    const MmToDevice toDevice(dotsPerMmX, dotsPerMmY);
+    for (const DrawOp& op : page.ops) {
+        switch (op.kind) {
+        case DrawOp::Kind::Text:
+            paintText(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Rectangle:
+            paintRectangle(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Picture:
+            paintPicture(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Line:
+            paintLine(painter, op, toDevice);
+            break;
+        case DrawOp::Kind::Barcode:
+            paintBarcode(painter, op, toDevice);
+            break;
+        }
+    }
+}
+
+bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error,
+                          const PageCalibration& calibration)
+{
+    return paint(
+        document.page,
+        [&document](const PageSink& sink) {
+            for (const DocumentPage& page : document.pages)
+                sink(DocumentPage(page));
+        },
+        device, error, calibration);
+}
+
+bool ReportPainter::paint(const ReportPageSetup& page, const PageProducer& produce,
+                          QPagedPaintDevice& device, QString* error,
+                          const PageCalibration& calibration)
+{
+    device.setPageLayout(page.pageLayout());
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("Не удалось начать печать: устройство вывода недоступно.");
+        return false;
+    }
+    const double dotsPerMmX = device.logicalDpiX() / 25.4;
+    const double dotsPerMmY = device.logicalDpiY() / 25.4;
+    bool first = true;
+    produce([&](DocumentPage&& next) {
+        if (!first)
+            device.newPage();
+        first = false;
+        paintPage(painter, next, dotsPerMmX, dotsPerMmY, calibration);
+    });
+    return painter.end();
+}
+
+bool ReportPainter::writePdf(const ReportDocument& document, const QString& fileName,
+                             QString* error)
+{
+    return writePdf(
+        document.page,
+        [&document](const PageSink& sink) {
+            for (const DocumentPage& page : document.pages)
+                sink(DocumentPage(page));
+        },
+        fileName, error);
+}
+
+bool ReportPainter::writePdf(const ReportPageSetup& page, const PageProducer& produce,
+                             const QString& fileName, QString* error)
+{
+    if (!OutputFile::checkTarget(fileName, error))
+        return false;
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("Не удалось создать файл «%1»: %2.")
+                         .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Marvento"));
+        writer.setResolution(1200);
+        // An exception from the producer unwinds through here: the unfinished file is
+        // dropped by QSaveFile, never committed.
+        if (!paint(page, produce, writer, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("Не удалось записать файл «%1»: %2.")
+                         .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
+        return false;
+    }
+    return true;
+}
