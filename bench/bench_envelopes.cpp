@@ -12,9 +12,20 @@
 #include <QProcess>
 #include <QTextStream>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 
 namespace {
+
+// Processor time (user + system) of the children waited for so far, in seconds.
+double childProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The export as the program runs it, in a process of its own so that its peak memory is
 // measured alone: argv = --child BASEFOLDER OUTPUT.
@@ -55,20 +66,27 @@ bool runOnce(int envelopes)
     }
 
     const QString output = fixture.baseFolder() + QStringLiteral("/envelopes.pdf");
+    // BENCH_WRAP="valgrind --tool=callgrind" runs the child under a profiler.
+    QStringList command = qEnvironmentVariable("BENCH_WRAP").split(u' ', Qt::SkipEmptyParts);
+    command << QCoreApplication::applicationFilePath() << QStringLiteral("--child")
+            << fixture.baseFolder() << output;
     QProcess child;
     QElapsedTimer timer;
+    const double processorBefore = childProcessorSeconds();
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), fixture.baseFolder(), output});
+    child.start(command.first(), command.mid(1));
     if (!child.waitForFinished(-1) || child.exitCode() != 0) {
         std::fprintf(stderr, "%s", child.readAllStandardError().constData());
         return false;
     }
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const double processor = childProcessorSeconds() - processorBefore;
     const double peak = child.readAllStandardOutput().trimmed().toDouble();
-    std::printf("bench_envelopes: %6d C5 envelopes to PDF in %6.2f s whole-process: "
-                "%5.0f pages/s; peak memory %.1f MiB; PDF %.1f MiB\n",
-                envelopes, seconds, envelopes / seconds, peak, QFile(output).size() / 1048576.0);
+    std::printf("bench_envelopes: %6d C5 envelopes to PDF in %6.2f s whole-process "
+                "(%.2f s processor): %5.0f pages/s of processor time (goal 2000); "
+                "peak memory %.1f MiB; PDF %.1f MiB\n",
+                envelopes, seconds, processor, envelopes / processor, peak,
+                QFile(output).size() / 1048576.0);
     std::fflush(stdout);
     if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
         QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF"));
