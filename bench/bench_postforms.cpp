@@ -107,11 +107,13 @@ int main(int argc, char** argv)
         if (!exportForm(fixture.baseFolder(), run.form, output, &seconds, &processor))
             return 1;
         const int pages = pdfPages(output);
+        if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
+            QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF") +
+                                    QString::fromLatin1(run.form) + QStringLiteral(".pdf"));
         std::printf("bench_postforms: form %s, %d %s to PDF in %.2f s (%.2f s processor): "
                     "%d pages, %.1f pages/s of processor time (goal 1000); "
                     "peak memory %.1f MiB (%.1f MiB before the exports); PDF %.2f MB\n",
-                    run.form, kRecipients, run.what, seconds, processor, pages,
-                    pages / processor,
+                    run.form, kRecipients, run.what, seconds, processor, pages, pages / processor,
                     SampleAddressBook::peakResidentMiB(), peakBefore,
                     QFile(output).size() / 1048576.0);
     }
