@@ -1,5 +1,6 @@
 // C5 envelopes to PDF through the batch mode, at 1 000, 10 000 and 100 000 recipients: pages
 // per second and peak memory of the whole process that writes them.
+#include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "envelopes/envelopebatchexport.h"
 #include "tests/envelopes/envelopefixture.h"
@@ -47,7 +48,7 @@ int runChild(int argc, char** argv)
     return 0;
 }
 
-bool runOnce(int envelopes)
+bool runOnce(int envelopes, double* peakMiB)
 {
     EnvelopeFixture fixture;
     if (!fixture.isValid()) {
@@ -87,7 +88,11 @@ bool runOnce(int envelopes)
                 "peak memory %.1f MiB; PDF %.1f MiB\n",
                 envelopes, seconds, processor, envelopes / processor, peak,
                 QFile(output).size() / 1048576.0);
-    std::fflush(stdout);
+    const QByteArray what = QByteArray::number(envelopes) + " C5 envelopes to PDF";
+    benchFigure(what + ": pages per second of processor time", envelopes / processor, "pages/s",
+                ">= 2000");
+    benchFigure(what + ": peak memory", peak, "MiB", "");
+    *peakMiB = peak;
     if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
         QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF"));
     return true;
@@ -104,9 +109,14 @@ int main(int argc, char** argv)
     QList<int> counts{1000, 10000, 100000};
     if (qEnvironmentVariableIsSet("BENCH_ENVELOPES"))
         counts = {qEnvironmentVariableIntValue("BENCH_ENVELOPES")};
+    QHash<int, double> peaks;
     for (int count : counts) {
-        if (!runOnce(count))
+        if (!runOnce(count, &peaks[count]))
             return 1;
     }
+    // Memory must not grow with the number of envelopes.
+    if (peaks.contains(10000) && peaks.contains(100000))
+        benchFigure("C5 envelopes: peak memory at 100 000 over the peak at 10 000",
+                    peaks[100000] - peaks[10000], "MiB", "<= 5");
     return 0;
 }

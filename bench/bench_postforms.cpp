@@ -1,5 +1,6 @@
 // The register for 1000 recipients and 1000 notification blanks to PDF through the batch
 // mode: pages per second and peak memory.
+#include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "postforms/postformbatchexport.h"
 #include "tests/postforms/postformfixture.h"
@@ -116,6 +117,9 @@ int main(int argc, char** argv)
                     run.form, kRecipients, run.what, seconds, processor, pages, pages / processor,
                     SampleAddressBook::peakResidentMiB(), peakBefore,
                     QFile(output).size() / 1048576.0);
+        benchFigure(QByteArray("form ") + run.form + ", " + QByteArray::number(kRecipients) + " " +
+                        run.what + ": pages per second of processor time",
+                    pages / processor, "pages/s", ">= 1000");
     }
     return 0;
 }
