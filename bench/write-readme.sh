@@ -11,7 +11,9 @@ readme=$2
     echo "load $(cut -d' ' -f1-3 /proc/loadavg)) from the figures the bench programs print."
     echo "Pages per second are counted on processor time (user + system), so that other work on"
     echo "the machine changes them less than the wall time; run one program alone for a figure"
-    echo "to compare, e.g. \`BENCH_ENVELOPES=1000 build/bench/bench_envelopes\`."
+    echo "to compare, e.g. \`BENCH_ENVELOPES=1000 build/bench/bench_envelopes\`. Times in ms are"
+    echo "wall times: with a load above the number of processors they come out several times"
+    echo "longer than on a quiet machine."
     echo
     echo "| Figure | Now | Goal | Met |"
     echo "| --- | ---: | --- | :---: |"
