@@ -46,9 +46,11 @@ build-tests: configure
 test: build-tests
 	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) -LE bench
 
+# Every figure with its goal goes into the table of bench/README.md.
 bench: build
 	cmake --build build -j$(JOBS) --target benchmarks
-	cd build && for b in bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done
+	cd build && for b in bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done | tee bench/output.txt
+	sh bench/write-readme.sh build/bench/output.txt bench/README.md
 
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DMARVENTO_SANITIZE=ON

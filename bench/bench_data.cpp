@@ -1,4 +1,5 @@
 // Figures for the table layer over a 100 000-recipient address book.
+#include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "data/cursor.h"
 #include "data/schema.h"
@@ -34,6 +35,14 @@ double cpuMs()
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The median wall time, in ms.
+double medianWall(std::vector<Timing> values)
+{
+    std::sort(values.begin(), values.end(),
+              [](const Timing& a, const Timing& b) { return a.wall < b.wall; });
+    return values[values.size() / 2].wall;
 }
 
 QByteArray median(std::vector<Timing> values)
@@ -175,5 +184,14 @@ int main(int argc, char** argv)
                 "%.1f MiB peak  (target <= 120)\n",
                 openedMiB, SampleAddressBook::residentMiB(), k->recordCount(),
                 SampleAddressBook::peakResidentMiB());
+    benchFigure("table layer, 100 000 recipients: open and load", medianWall(opens), "ms",
+                "<= 400");
+    benchFigure("table layer: filter pass, search over 5 texts", medianWall(filters), "ms",
+                "<= 20");
+    benchFigure("table layer: edit and post every row", medianWall(walks), "ms", "<= 1000");
+    benchFigure("table layer: 10 000 inserts with the key rule", medianWall(inserts), "ms",
+                "<= 300");
+    benchFigure("table layer: resident memory, peak", SampleAddressBook::peakResidentMiB(), "MiB",
+                "<= 100");
     return 0;
 }

@@ -1,6 +1,7 @@
 // Figures for the spreadsheet import and export: a 10 000-row .xlsx and a 10 000-row
 // Windows-1251 .csv into a 10 000-recipient table (duplicate check included), and the export
 // of 100 000 recipients.
+#include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "data/cursor.h"
 #include "data/tdm.h"
@@ -106,7 +107,7 @@ double cpuMs()
            ms(children.ru_stime);
 }
 
-bool importCase(const char* label, const QString& file, Install& install)
+bool importCase(const char* label, const QString& file, Install& install, const char* goal)
 {
     TDM dm;
     dm.DataModuleCreate(install.base());
@@ -130,6 +131,7 @@ bool importCase(const char* label, const QString& file, Install& install)
                 "(cpu %6.1f)  added %d, skipped %d, table now %d\n",
                 label, read, readCpu, walkMs, walkCpu, ms(total), cpuMs() - cpuStart, result.added,
                 result.skipped(), dm.Klient()->recordCount());
+    benchFigure(QByteArray("import of a ") + label + ": read and import", ms(total), "ms", goal);
     return true;
 }
 
@@ -184,8 +186,8 @@ int main(int argc, char** argv)
             return 1;
         file.write(toWindows1251(csvText));
     }
-    if (!importCase("10 000-row .xlsx into 10 000", xlsx, xlsxInstall) ||
-        !importCase("10 000-row Windows-1251 .csv into 10 000", csv, csvInstall))
+    if (!importCase("10 000-row .xlsx into 10 000", xlsx, xlsxInstall, "<= 400") ||
+        !importCase("10 000-row Windows-1251 .csv into 10 000", csv, csvInstall, ""))
         return 1;
 
     // "import" as the argument: the imports only (for a profiler).
@@ -214,5 +216,6 @@ int main(int argc, char** argv)
     std::printf("%-38s %7.1f ms  cpu %7.1f ms  (%d rows, %.1f MB file, peak RSS %.0f MiB)\n",
                 "export of 100 000 recipients", exportMs, exportCpu, written,
                 double(QFileInfo(out).size()) / 1e6, SampleAddressBook::peakResidentMiB());
+    benchFigure("export of 100 000 recipients to .xlsx", exportMs, "ms", "");
     return 0;
 }

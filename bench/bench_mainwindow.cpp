@@ -3,6 +3,7 @@
 #include "app/headergrid.h"
 #include "app/programwindows.h"
 #include "app/tformvozaziz.h"
+#include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "controls/recordpanelgrid.h"
 #include "data/cursor.h"
@@ -68,8 +69,9 @@ int runChild(int argc, char** argv)
     const double startMs = ms(timer);
     Cursor* klient = windows.DM()->Klient();
     std::printf("main window, %d recipients\n", klient->recordCount());
-    std::printf("  start to shown window:          %8.1f ms (target <= 500), resident %.1f MiB\n",
+    std::printf("  start to shown window:          %8.1f ms (target <= 400), resident %.1f MiB\n",
                 startMs, SampleAddressBook::residentMiB());
+    benchFigure("main window, 100 000 recipients: start to shown window", startMs, "ms", "<= 400");
     std::printf("    of which: tables and windows made %.1f ms, shown and painted %.1f ms\n",
                 builtMs, startMs - builtMs);
     // What the window does once it is up happens before anybody can type.
@@ -125,10 +127,12 @@ int runChild(int argc, char** argv)
     for (double s : strokes)
         sum += s;
     std::printf("  keystroke to repainted list:    %8.1f ms mean, %.1f ms worst over %lld "
-                "strokes in the five boxes (target <= 16 mean, 25 worst); \"иванов\" leaves %d "
+                "strokes in the five boxes (target <= 16 mean, 20 worst); \"иванов\" leaves %d "
                 "rows\n",
                 sum / strokes.size(), *std::max_element(strokes.begin(), strokes.end()),
                 qint64(strokes.size()), narrowed);
+    benchFigure("main window: keystroke to repainted list, worst",
+                *std::max_element(strokes.begin(), strokes.end()), "ms", "<= 20");
     std::printf("    mean/worst by box, ms: %s\n", perBox.constData());
     QLineEdit* box = window->sEditKomu();
     // Where a keystroke's time goes, with "иван" in the box.
@@ -164,8 +168,10 @@ int runChild(int argc, char** argv)
     bulk("mark all (title click):", [&] { window->sDBGrid1TitleClick(0); });
     bulk("clear all marks:", [&] { window->sBitBtn8Click(); });
     std::printf("  resident memory:                %8.1f MiB now, %.1f MiB peak "
-                "(target <= 120)\n",
+                "(target <= 100)\n",
                 SampleAddressBook::residentMiB(), SampleAddressBook::peakResidentMiB());
+    benchFigure("main window: resident memory, peak", SampleAddressBook::peakResidentMiB(), "MiB",
+                "<= 100");
     return 0;
 }
 

@@ -1,5 +1,6 @@
 // The register for 1000 recipients and 1000 notification blanks to PDF through the batch
 // mode: pages per second and peak memory.
+#include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "postforms/postformbatchexport.h"
 #include "tests/postforms/postformfixture.h"
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -30,16 +32,27 @@ int pdfPages(const QString& fileName)
     return -1;
 }
 
-bool exportForm(const QString& baseFolder, const char* form, const QString& output, double* seconds)
+// Processor time (user + system) of this process so far, in seconds.
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+bool exportForm(const QString& baseFolder, const char* form, const QString& output, double* seconds,
+                double* processor)
 {
     QDir::setCurrent(baseFolder);
     QString errText;
     QTextStream err(&errText);
     QElapsedTimer timer;
+    const double processorBefore = processorSeconds();
     timer.start();
     const int code =
         PostFormBatchExport::run(QString::fromLatin1(form), output, QDir::currentPath(), err);
     *seconds = timer.nsecsElapsed() / 1e9;
+    *processor = processorSeconds() - processorBefore;
     err.flush();
     if (code != 0)
         std::fprintf(stderr, "form %s failed (%d): %s\n", form, code, qPrintable(errText));
@@ -91,14 +104,22 @@ int main(int argc, char** argv)
         const QString output =
             fixture.baseFolder() + QStringLiteral("/form%1.pdf").arg(QString::fromLatin1(run.form));
         double seconds = 0;
-        if (!exportForm(fixture.baseFolder(), run.form, output, &seconds))
+        double processor = 0;
+        if (!exportForm(fixture.baseFolder(), run.form, output, &seconds, &processor))
             return 1;
         const int pages = pdfPages(output);
-        std::printf("bench_postforms: form %s, %d %s to PDF in %.2f s: %d pages, %.1f pages/s; "
+        if (qEnvironmentVariableIsSet("BENCH_KEEP_PDF"))
+            QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF") +
+                                    QString::fromLatin1(run.form) + QStringLiteral(".pdf"));
+        std::printf("bench_postforms: form %s, %d %s to PDF in %.2f s (%.2f s processor): "
+                    "%d pages, %.1f pages/s of processor time (goal 1000); "
                     "peak memory %.1f MiB (%.1f MiB before the exports); PDF %.2f MB\n",
-                    run.form, kRecipients, run.what, seconds, pages, pages / seconds,
+                    run.form, kRecipients, run.what, seconds, processor, pages, pages / processor,
                     SampleAddressBook::peakResidentMiB(), peakBefore,
                     QFile(output).size() / 1048576.0);
+        benchFigure(QByteArray("form ") + run.form + ", " + QByteArray::number(kRecipients) + " " +
+                        run.what + ": pages per second of processor time",
+                    pages / processor, "pages/s", ">= 1000");
     }
     return 0;
 }

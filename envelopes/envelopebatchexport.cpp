@@ -104,12 +104,16 @@ int exportEnvelopes(const EnvelopeBatchExport::Request& options, QTextStream& er
             err << error << Qt::endl;
             return EnvelopeBatchExport::Failed;
         }
-        // Printed as is; a script is told which envelopes to look at.
-        const FitProblems problems = layout.checkFit(klient, myData);
-        for (const FitProblem& problem : problems.list())
+        // Printed as is; a script is told which envelopes to look at. The warnings are found
+        // while the pages are written, and still come before a failure's message.
+        std::optional<FitProblems> problems;
+        const bool written = layout.writePdf(klient, myData, options.output, &error, &problems);
+        if (!problems)
+            problems = layout.checkFit(klient, myData);
+        for (const FitProblem& problem : problems->list())
             err << QStringLiteral("Предупреждение (конверты %1): ").arg(layout.caption())
                 << FitProblems::describe(problem) << Qt::endl;
-        if (!layout.writePdf(klient, myData, options.output, &error)) {
+        if (!written) {
             err << error << Qt::endl;
             return EnvelopeBatchExport::Failed;
         }

@@ -189,10 +189,11 @@ ReportDocument EnvelopeLayout::document(ReportRowSource& recipients, ReportRowSo
     return result;
 }
 
-FitProblems EnvelopeLayout::checkFit(ReportRowSource& recipients, ReportRowSource& sender)
+ReportLayouter::OverflowSink EnvelopeLayout::overflowSink(ReportRowSource& recipients,
+                                                          ReportRowSource& sender,
+                                                          FitProblems& problems) const
 {
-    FitProblems problems;
-    const auto overflow = [&](const ReportElement& element) {
+    return [this, &recipients, &sender, &problems](const ReportElement& element) {
         const auto text = [](const ReportRowSource& row, const char* field) {
             return row.value(QString::fromLatin1(field)).toString();
         };
@@ -214,8 +215,13 @@ FitProblems EnvelopeLayout::checkFit(ReportRowSource& recipients, ReportRowSourc
         problems.add(false, recipients.value(QStringLiteral("Kod")), text(recipients, "Name"),
                      text(recipients, "IndexPost"), what);
     };
+}
+
+FitProblems EnvelopeLayout::checkFit(ReportRowSource& recipients, ReportRowSource& sender)
+{
+    FitProblems problems;
     layOut(
-        recipients, sender, [](DocumentPage&&) {}, overflow);
+        recipients, sender, [](DocumentPage&&) {}, overflowSink(recipients, sender, problems));
     return problems;
 }
 
@@ -253,15 +259,23 @@ ReportDocument EnvelopeLayout::document(Cursor& klient, Cursor& myData)
 }
 
 bool EnvelopeLayout::writePdf(Cursor& klient, Cursor& myData, const QString& fileName,
-                              QString* error)
+                              QString* error, std::optional<FitProblems>* problems)
 {
     const ControlsSuspension quiet(klient, ControlsSuspension::AtEnd::KeepCursor);
     CursorRowSource recipients(klient);
     CursorRowSource sender(myData);
     return ReportPainter::writePdf(
         m_report.page(),
-        [&](const ReportPainter::PageSink& sink) { layOut(recipients, sender, sink); }, fileName,
-        error);
+        [&](const ReportPainter::PageSink& sink) {
+            if (!problems) {
+                layOut(recipients, sender, sink);
+                return;
+            }
+            FitProblems found;
+            layOut(recipients, sender, sink, overflowSink(recipients, sender, found));
+            *problems = std::move(found);
+        },
+        fileName, error);
 }
 
 bool EnvelopeLayout::print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer,

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 class ApplicationPrinter;
 class Cursor;
 class QWidget;
@@ -51,7 +53,11 @@ public:
 
     // Writes the envelopes straight to a PDF file, page by page: memory does not grow with
     // the number of recipients. The file appears only once it is complete.
-    bool writePdf(Cursor& klient, Cursor& myData, const QString& fileName, QString* error);
+    // With problems, the texts that do not fit are gathered as the pages are laid out, as
+    // checkFit() finds them, instead of in a pass of their own; *problems is set once every
+    // page has been laid out and stays unset when the file could not even be started.
+    bool writePdf(Cursor& klient, Cursor& myData, const QString& fileName, QString* error,
+                  std::optional<FitProblems>* problems = nullptr);
 
     bool print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent,
                QString* error);
@@ -63,6 +69,8 @@ private:
                 const ReportLayouter::PageSink& sink,
                 const ReportLayouter::OverflowSink& overflow = {});
     QString categoryText(const QString& metZakaz) const;
+    ReportLayouter::OverflowSink overflowSink(ReportRowSource& recipients, ReportRowSource& sender,
+                                              FitProblems& problems) const;
 
     EnvelopeType m_type;
     Report m_report;

@@ -9,7 +9,6 @@
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
 #include "recipients/defaultsender.h"
-#include "report/reportpainter.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -74,12 +73,17 @@ int exportForm(PostForm form, const QString& output, const QString& baseFolder, 
             return PostFormBatchExport::Failed;
         }
         const std::unique_ptr<PostFormReport> report = makeReport(form);
-        const FitProblems problems = report->checkFit(klient, myData);
-        for (const FitProblem& problem : problems.list())
+        // The warnings are found while the pages are written, and still come before a
+        // failure's message.
+        QString error;
+        std::optional<FitProblems> problems;
+        const bool written = report->writePdf(klient, myData, output, &error, &problems);
+        if (!problems)
+            problems = report->checkFit(klient, myData);
+        for (const FitProblem& problem : problems->list())
             err << QStringLiteral("Предупреждение (форма %1): ").arg(int(form))
                 << FitProblems::describe(problem) << Qt::endl;
-        QString error;
-        if (!ReportPainter::writePdf(report->document(klient, myData), output, &error)) {
+        if (!written) {
             err << error << Qt::endl;
             return PostFormBatchExport::Failed;
         }

@@ -5,6 +5,7 @@
 #include "postforms/postformblanks.h"
 #include "printing/applicationprinter.h"
 #include "recipients/cursorrowsource.h"
+#include "report/reportpainter.h"
 
 namespace {
 
@@ -189,18 +190,27 @@ void PostFormReport::setShrinkToFit(bool on)
         m_report.element(it.key())->minFontScale = on ? 0.7 : 1.0;
 }
 
-FitProblems PostFormReport::checkFit(ReportRowSource& recipients, ReportRowSource& sender)
+ReportLayouter::OverflowSink PostFormReport::overflowSink(const ReportRowSource& recipients,
+                                                          const ReportRowSource& sender,
+                                                          FitProblems& problems) const
 {
-    FitProblems problems;
-    const auto text = [](const ReportRowSource& row, const char* field) {
-        return row.value(QString::fromLatin1(field)).toString();
-    };
-    layOut(recipients, sender, QDate::currentDate(), [&](const ReportElement& element) {
+    return [this, &recipients, &sender, &problems](const ReportElement& element) {
+        const auto text = [](const ReportRowSource& row, const char* field) {
+            return row.value(QString::fromLatin1(field)).toString();
+        };
         const FitTarget target = m_fitTargets.value(element.name);
         const ReportRowSource& row = target.sender ? sender : recipients;
         problems.add(target.sender, recipients.value(QStringLiteral("Kod")), text(row, "Name"),
                      text(row, "IndexPost"), target.what);
-    });
+    };
+}
+
+FitProblems PostFormReport::checkFit(ReportRowSource& recipients, ReportRowSource& sender)
+{
+    FitProblems problems;
+    layOut(
+        recipients, sender, QDate::currentDate(), [](DocumentPage&&) {},
+        overflowSink(recipients, sender, problems));
     return problems;
 }
 
@@ -215,26 +225,49 @@ FitProblems PostFormReport::checkFit(Cursor& klient, Cursor& myData)
 ReportDocument PostFormReport::document(ReportRowSource& recipients, ReportRowSource& sender,
                                         const QDate& date)
 {
-    return layOut(recipients, sender, date, {});
+    ReportDocument result;
+    result.page = m_report.page();
+    layOut(recipients, sender, date,
+           [&result](DocumentPage&& page) { result.pages.append(std::move(page)); }, {});
+    return result;
 }
 
-ReportDocument PostFormReport::layOut(ReportRowSource& recipients, ReportRowSource& sender,
-                                      const QDate& date,
-                                      const ReportLayouter::OverflowSink& overflow)
+void PostFormReport::layOut(ReportRowSource& recipients, ReportRowSource& sender, const QDate& date,
+                            const ReportLayouter::PageSink& sink,
+                            const ReportLayouter::OverflowSink& overflow)
 {
     m_recipients = &recipients;
     m_date = date;
-    ReportDocument result;
     try {
         ReportLayouter layouter;
         layouter.setOverflowSink(overflow);
-        result = layouter.layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}}, date);
+        layouter.layout(m_report, {{kRecipients, &recipients}, {kSender, &sender}}, sink, date);
     } catch (...) {
         m_recipients = nullptr;
         throw;
     }
     m_recipients = nullptr;
-    return result;
+}
+
+bool PostFormReport::writePdf(Cursor& klient, Cursor& myData, const QString& fileName,
+                              QString* error, std::optional<FitProblems>* problems)
+{
+    const CursorWalk walk(klient);
+    CursorRowSource recipients(klient);
+    CursorRowSource sender(myData);
+    const QDate date = QDate::currentDate();
+    return ReportPainter::writePdf(
+        m_report.page(),
+        [&](const ReportPainter::PageSink& sink) {
+            if (!problems) {
+                layOut(recipients, sender, date, sink, {});
+                return;
+            }
+            FitProblems found;
+            layOut(recipients, sender, date, sink, overflowSink(recipients, sender, found));
+            *problems = std::move(found);
+        },
+        fileName, error);
 }
 
 ReportDocument PostFormReport::document(Cursor& klient, Cursor& myData)

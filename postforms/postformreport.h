@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QObject>
 
+#include <optional>
+
 class ApplicationPrinter;
 class Cursor;
 class QWidget;
@@ -37,6 +39,12 @@ public:
     // recipient cursor is back on the row that was current before.
     FitProblems checkFit(ReportRowSource& recipients, ReportRowSource& sender);
     FitProblems checkFit(Cursor& klient, Cursor& myData);
+    // Writes the report straight to a PDF file, page by page, as ReportPainter::writePdf()
+    // does. With problems, the texts that do not fit are gathered as checkFit() finds them,
+    // in the same pass; *problems is set once every page has been laid out and stays unset
+    // when the file could not even be started.
+    bool writePdf(Cursor& klient, Cursor& myData, const QString& fileName, QString* error,
+                  std::optional<FitProblems>* problems = nullptr);
     // From now on texts that do not fit print smaller, down to 70 % of their size, before
     // they are cut off as usual. Off at the start.
     void setShrinkToFit(bool on);
@@ -62,8 +70,11 @@ private:
     };
 
     void build(const PostFormPageDef& page, const QList<PostFormElementDef>& elements);
-    ReportDocument layOut(ReportRowSource& recipients, ReportRowSource& sender, const QDate& date,
-                          const ReportLayouter::OverflowSink& overflow);
+    void layOut(ReportRowSource& recipients, ReportRowSource& sender, const QDate& date,
+                const ReportLayouter::PageSink& sink, const ReportLayouter::OverflowSink& overflow);
+    ReportLayouter::OverflowSink overflowSink(const ReportRowSource& recipients,
+                                              const ReportRowSource& sender,
+                                              FitProblems& problems) const;
 
     Report m_report;
     QHash<QString, FitTarget> m_fitTargets; // the checked texts, by element

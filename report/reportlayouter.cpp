@@ -43,6 +43,7 @@ void ReportLayouter::layout(const Report& report, const Sources& sources, const 
     m_sink = &sink;
     m_date = printDate;
     m_fonts.clear();
+    m_texts.clear();
     m_page = DocumentPage();
     m_pageNumber = 1;
     m_printable = report.page().printableRect();
@@ -212,9 +213,8 @@ DrawOp ReportLayouter::barcodeOp(const ReportElement& element, const QString& te
         message.font.points = std::min(message.font.points, 8.0);
         message.sizing = ReportElement::Sizing::Fixed;
         message.wrap = true;
-        DrawOp text = textOp(message);
-        m_fonts.remove(&message);
-        return text;
+        // The message lives only here: kept out of the caches, which go by element.
+        return layOutText(message, textOf(message), message.font.toFont(), nullptr);
     }
     QRectF area = element.rect;
     if (element.barcodeText) {
@@ -251,6 +251,34 @@ DrawOp ReportLayouter::textOp(const ReportElement& element)
 
 DrawOp ReportLayouter::textOp(const ReportElement& element, const QString& text, const QFont& font,
                               bool* overflows)
+{
+    // Labels and the sender's lines come out the same on every row: each element keeps the
+    // layouts of its last text, one per font size tried, and a new text replaces them.
+    QList<LaidOutText>& known = m_texts[&element];
+    if (!known.isEmpty() && known.first().text != text)
+        known.clear();
+    for (LaidOutText& entry : known) {
+        if (entry.font != font)
+            continue;
+        if (overflows && !entry.checked) {
+            // Whether it fits is worked out only when someone asks.
+            entry.op = layOutText(element, text, font, &entry.overflows);
+            entry.checked = true;
+        }
+        if (overflows)
+            *overflows = entry.overflows;
+        return entry.op;
+    }
+    LaidOutText entry{text, font, {}, false, overflows != nullptr};
+    entry.op = layOutText(element, text, font, overflows ? &entry.overflows : nullptr);
+    known.append(entry);
+    if (overflows)
+        *overflows = entry.overflows;
+    return entry.op;
+}
+
+DrawOp ReportLayouter::layOutText(const ReportElement& element, const QString& text,
+                                  const QFont& font, bool* overflows)
 {
     DrawOp op;
     op.kind = DrawOp::Kind::Text;

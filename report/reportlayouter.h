@@ -50,6 +50,8 @@ private:
     // *overflows (when given) tells whether the text does not fit its own box.
     DrawOp textOp(const ReportElement& element, const QString& text, const QFont& font,
                   bool* overflows);
+    DrawOp layOutText(const ReportElement& element, const QString& text, const QFont& font,
+                      bool* overflows);
     DrawOp fittedTextOp(const ReportElement& element, const QList<DrawOp>& placed);
     bool coversText(const DrawOp& op, const QList<DrawOp>& placed, const QString& other);
     QList<QRectF> inkLines(const DrawOp& op);
@@ -65,6 +67,15 @@ private:
     QDate m_date;
     TextMeasure m_measure;
     QHash<const ReportElement*, QFont> m_fonts;
+    struct LaidOutText
+    {
+        QString text;
+        QFont font;
+        DrawOp op; // in the band, before it is placed on a page
+        bool overflows;
+        bool checked; // overflows was worked out
+    };
+    QHash<const ReportElement*, QList<LaidOutText>> m_texts;
 
     OverflowSink m_overflow;
     const PageSink* m_sink = nullptr;

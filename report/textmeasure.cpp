@@ -20,10 +20,10 @@ TextMeasure::TextMeasure() : m_device(1, 1, QImage::Format_RGB32)
 
 const QFontMetricsF& TextMeasure::metrics(const QFont& font)
 {
-    const QString key = font.key();
-    auto it = m_metrics.find(key);
+    // Fonts are compared as requested, hinting included: no text is built for a look-up.
+    auto it = m_metrics.find(font);
     if (it == m_metrics.end())
-        it = m_metrics.insert(key, QFontMetricsF(font, &m_device));
+        it = m_metrics.insert(font, QFontMetricsF(font, &m_device));
     return *it;
 }
 

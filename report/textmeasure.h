@@ -30,5 +30,5 @@ private:
                        qsizetype maxLines, QStringList& out);
 
     QImage m_device;
-    QHash<QString, QFontMetricsF> m_metrics;
+    QHash<QFont, QFontMetricsF> m_metrics;
 };

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void coveringAnEarlierText_dependsOnItsText();
     void hugeText_wrapsWhole_orIsCutAtItsBox();
     void problemsAreGatheredPerRecipientAndOnceForTheSender();
+    void aTextSeenOnAnEarlierRow_isLaidOutForItsOwnRow();
 };
 
 void TestReportFit::overflowIsReported_data()
@@ -281,4 +282,43 @@ void TestReportFit::problemsAreGatheredPerRecipientAndOnceForTheSender()
 }
 
 QTEST_MAIN(TestReportFit)
+void TestReportFit::aTextSeenOnAnEarlierRow_isLaidOutForItsOwnRow()
+{
+    // Rows repeat texts, as the sender's lines do on every envelope: a row with a new text
+    // must not get the last row's layout, and a text met again is reported again.
+    ReportElement name =
+        checkedText(QStringLiteral("name"), QRectF(0, 0, 50, 12), ReportElement::Sizing::Fixed);
+    name.minFontScale = 0.7;
+    ReportElement label = checkedText(QStringLiteral("label"), QRectF(0, 20, 10, 6),
+                                      ReportElement::Sizing::AutoWidth);
+    label.checkFit = false;
+    const QString tooLong = QString(QStringLiteral("слово ")).repeated(40);
+    const QString shorter = QStringLiteral("слово слово слово");
+    const QList<QVariantHash> rows{
+        {{"id", 1}, {"name", tooLong}, {"label", QStringLiteral("Кому")}},
+        {{"id", 2}, {"name", shorter}, {"label", QStringLiteral("Кому и куда")}},
+        {{"id", 3}, {"name", tooLong}, {"label", QStringLiteral("Кому")}},
+        {{"id", 4}, {"name", shorter}, {"label", QStringLiteral("Кому и куда")}},
+    };
+    const Laid laid = layOut(bandReport({name, label}), rows);
+    QCOMPARE(laid.overflows, (QStringList{"1:name", "3:name"}));
+
+    // Each row as it comes out when laid out alone.
+    for (int row = 0; row < rows.size(); ++row) {
+        const Laid alone = layOut(bandReport({name, label}), {rows[row]});
+        for (const QString& element : {QStringLiteral("name"), QStringLiteral("label")}) {
+            const DrawOp* got = laid.document.pages[row].find(element);
+            const DrawOp* expected = alone.document.pages[0].find(element);
+            QVERIFY(got && expected);
+            QCOMPARE(got->lines, expected->lines);
+            QCOMPARE(got->rect, expected->rect);
+            QCOMPARE(got->font, expected->font);
+        }
+    }
+    QVERIFY(laid.document.pages[1].find(QStringLiteral("name"))->font.pointSizeF() >
+            laid.document.pages[0].find(QStringLiteral("name"))->font.pointSizeF());
+    QVERIFY(laid.document.pages[1].find(QStringLiteral("label"))->rect.width() >
+            laid.document.pages[0].find(QStringLiteral("label"))->rect.width());
+}
+
 #include "tst_reportfit.moc"
