@@ -13,7 +13,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build build-tests install run test deb bench sanitize clean
+.PHONY: deps configure build build-tests install run test deb screenshot bench sanitize clean
 
 deps:
 	@missing=""; for p in $(DEPS); do \
@@ -50,6 +50,11 @@ test: build-tests
 deb: build
 	cd build && cpack --config CPackConfig.cmake
 	lintian --fail-on error --allow-root build/deb/marvento_*_amd64.deb
+
+# The README's picture of the main window, over a sample address book.
+screenshot: configure
+	cmake --build build -j$(JOBS) --target screenshot
+	build/tools/screenshot docs/mainwindow.png
 
 bench: build
 	cmake --build build -j$(JOBS) --target benchmarks
