@@ -1,7 +1,7 @@
 #pragma once
 
+#include "designer/templateoperations.h"
 #include "envelopes/templateenvelopes.h"
-#include "templates/templateoperations.h"
 
 // Hands the envelope type dialog's and the print run's template requests to the designer
 // templates.

@@ -1,4 +1,4 @@
-#include "templates/templateoperations.h"
+#include "designer/templateoperations.h"
 
 #include "data/tdm.h"
 #include "designer/templatedesigner.h"
