@@ -3,6 +3,7 @@
 // folder, made on the first start, and outlives an upgrade.
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "tests/support/runningprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -52,8 +55,9 @@ private:
     const passwd* m_user = nullptr;
 
     // The packaged program as its user starts it: by the name on PATH, with only HOME to
-    // say where the user's data goes.
-    Run runPackaged(const QString& root, const QString& home, const QStringList& arguments)
+    // say where the user's data goes. The program comes first.
+    QStringList packagedCommand(const QString& root, const QString& home,
+                                const QStringList& arguments) const
     {
         QStringList command{QStringLiteral("env"),
                             QStringLiteral("-u"),
@@ -62,18 +66,22 @@ private:
                             QStringLiteral("QT_QPA_PLATFORM=offscreen"),
                             root + QStringLiteral("/usr/bin/marvento")};
         command << arguments;
-        if (m_user) {
-            command.prepend(QStringLiteral("--"));
-            command.prepend(QString::fromLocal8Bit(m_user->pw_name));
-            command.prepend(QStringLiteral("-u"));
-            return runCommand(QStringLiteral("runuser"), command);
-        }
+        if (m_user)
+            command = QStringList{QStringLiteral("runuser"), QStringLiteral("-u"),
+                                  QString::fromLocal8Bit(m_user->pw_name), QStringLiteral("--")} +
+                      command;
+        return command;
+    }
+
+    Run runPackaged(const QString& root, const QString& home, const QStringList& arguments)
+    {
+        QStringList command = packagedCommand(root, home, arguments);
         return runCommand(command.takeFirst(), command);
     }
 
-    QString makeHome()
+    QString makeHome(const QString& name)
     {
-        const QString home = m_work.filePath(QStringLiteral("home"));
+        const QString home = m_work.filePath(name);
         if (!QDir().mkpath(home))
             return {};
         if (m_user &&
@@ -149,7 +157,7 @@ private Q_SLOTS:
     {
         const QString root = m_work.filePath(QStringLiteral("root"));
         QVERIFY(unpack(root));
-        const QString home = makeHome();
+        const QString home = makeHome(QStringLiteral("home"));
         QVERIFY(!home.isEmpty());
         const QString sheet = m_work.filePath(QStringLiteral("адреса.csv"));
         {
@@ -183,6 +191,32 @@ private Q_SLOTS:
         dm.DataModuleCreate(data);
         QCOMPARE(dm.Klient()->recordCount(), 1);
         QCOMPARE(dm.Klient()->text(QStringLiteral("Name")), QStringLiteral("Пакетов Пётр"));
+    }
+
+    // The window, started from the menu, works in the user's data folder too.
+    void window_opensTheUsersTables()
+    {
+        const QString root = m_work.filePath(QStringLiteral("window-root"));
+        QVERIFY(unpack(root));
+        const QString home = makeHome(QStringLiteral("window-home"));
+        QVERIFY(!home.isEmpty());
+        QStringList command = packagedCommand(root, home, {});
+        QProcess window;
+        window.setStandardOutputFile(QProcess::nullDevice());
+        window.setStandardErrorFile(QProcess::nullDevice());
+        window.start(command.takeFirst(), command);
+        QVERIFY(window.waitForStarted());
+
+        const QString program =
+            QFileInfo(root + QStringLiteral("/usr/lib/marvento/Vozaziz")).canonicalFilePath();
+        qint64 pid = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((pid = RunningProcess::find(program)) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            RunningProcess::openFiles(pid).contains(QStringLiteral("Klient.DB")), 30000);
+        QCOMPARE(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)),
+                 QFileInfo(home).canonicalFilePath() + QStringLiteral("/.local/share/Marvento"));
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(window.waitForFinished(30000));
     }
 
     void lintian_findsNoErrors()
