@@ -2,7 +2,7 @@
 DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-svg-dev \
         libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
         qt6-translations-l10n libquazip1-qt6-dev libcurl4-openssl-dev python3-aiosmtpd openssl \
-        pkg-config liborcus-dev libfreexl-dev cups zbar-tools fonts-wine
+        pkg-config liborcus-dev libfreexl-dev cups zbar-tools fonts-wine dpkg-dev file lintian
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler. The
@@ -13,7 +13,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build build-tests install run test bench sanitize clean
+.PHONY: deps configure build build-tests install run test deb screenshot bench sanitize clean
 
 deps:
 	@missing=""; for p in $(DEPS); do \
@@ -45,6 +45,16 @@ build-tests: configure
 
 test: build-tests
 	cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$(JOBS) -LE bench
+
+# The Debian package build/deb/marvento_<version>_amd64.deb, checked by lintian.
+deb: build
+	cd build && cpack --config CPackConfig.cmake
+	lintian --fail-on error --allow-root build/deb/marvento_*_amd64.deb
+
+# The README's picture of the main window, over a sample address book.
+screenshot: configure
+	cmake --build build -j$(JOBS) --target screenshot
+	build/tools/screenshot docs/mainwindow.png
 
 # Every figure with its goal goes into the table of bench/README.md.
 bench: build

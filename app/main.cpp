@@ -5,6 +5,8 @@
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
 #include "data/datafolderlock.h"
+#include "platform/prompter.h"
+#include "platform/userdatafolder.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,6 +23,21 @@ QString databaseFolder(const QString& baseFolder)
     return QDir(baseFolder.trimmed()).filePath(QStringLiteral("db"));
 }
 
+// A packaged program works in the user's own data folder, made on its first start; any other
+// works where it works today. False, with the reason in error, when that folder cannot be made.
+bool chooseBaseFolder(const QString& ownChoice, QString* folder, QString* error)
+{
+    const UserDataFolder userData = UserDataFolder::forThisProgram();
+    if (!userData.isPackaged()) {
+        *folder = ownChoice;
+        return true;
+    }
+    if (!userData.prepare(error))
+        return false;
+    *folder = userData.path();
+    return true;
+}
+
 // One batch mode, for scripts: no window, not even a display.
 int runBatch(int argc, char* argv[], const ProgramCommandLine& commandLine)
 {
@@ -35,7 +52,12 @@ int runBatch(int argc, char* argv[], const ProgramCommandLine& commandLine)
     QCoreApplication::setApplicationName(QStringLiteral("Marvento"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QString baseFolder = BatchModes::installationFolder();
+    QString baseFolder;
+    QString error;
+    if (!chooseBaseFolder(BatchModes::installationFolder(), &baseFolder, &error)) {
+        err << error << Qt::endl;
+        return ProgramCommandLine::Failed;
+    }
     // Batch runs keep to the same rule as the window: one program per data folder.
     DataFolderLock lock(databaseFolder(baseFolder));
     if (lock.acquire() == DataFolderLock::Result::HeldByAnother) {
@@ -70,6 +92,15 @@ int main(int argc, char* argv[])
 
     QApplication app(argc, argv);
     ApplicationSetup::apply(app);
+
+    // The windows take the current folder for the base folder, as Start leaves it.
+    QString baseFolder;
+    QString error;
+    if (!chooseBaseFolder(QDir::currentPath(), &baseFolder, &error)) {
+        Prompter::instance().error(nullptr, error);
+        return EXIT_FAILURE;
+    }
+    QDir::setCurrent(baseFolder); // just made or checked, so it is there
 
     DataFolderLock lock(databaseFolder(QDir::currentPath()));
     if (!lockDataFolderOrRefuse(lock, nullptr))

@@ -14,6 +14,7 @@
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/tdm.h"
+#include "envelopes/envelopefonts.h"
 #include "platform/guardedcommand.h"
 #include "platform/prompter.h"
 #include "recipients/headertitles.h"
@@ -26,7 +27,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -404,9 +404,7 @@ bool TFormVozaziz::loadInfoText()
 
 void TFormVozaziz::registerFonts()
 {
-    // Available to this run only; a file that is missing is simply skipped.
-    for (const char* file : {"/Play-Regular.ttf", "/Play-Bold.ttf", "/zipcode.TTF"})
-        QFontDatabase::addApplicationFont(m_baseFolder + QLatin1String(file));
+    EnvelopeFonts::registerFrom(m_baseFolder);
 }
 
 void TFormVozaziz::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 #include "data/cursor.h"
 #include "data/dataerror.h"
 #include "data/tdm.h"
+#include "envelopes/envelopefonts.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/programfiles.h"
 #include "recipients/defaultsender.h"
@@ -19,10 +20,8 @@ namespace {
 // run does it here.
 void registerFonts(const QString& baseFolder)
 {
-    if (QFontDatabase::families().contains(QStringLiteral("ZIPcode")))
-        return;
-    for (const char* file : {"zipcode.TTF", "Play-Regular.ttf", "Play-Bold.ttf"})
-        QFontDatabase::addApplicationFont(QDir(baseFolder).filePath(QString::fromLatin1(file)));
+    if (!QFontDatabase::families().contains(QStringLiteral("ZIPcode")))
+        EnvelopeFonts::registerFrom(baseFolder);
 }
 
 // A script that names a template means that file: a missing one is an error here.

@@ -2,6 +2,7 @@
 // sees it open its tables and ends it through the normal close path.
 #include "data/cursor.h"
 #include "data/tdm.h"
+#include "tests/support/runningprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,18 +14,6 @@
 
 namespace {
 
-qint64 findProcess(const QString& executable)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (numeric && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == executable)
-            return pid;
-    }
-    return -1;
-}
-
 bool isRunning(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -33,15 +22,6 @@ bool isRunning(qint64 pid)
     const QByteArray line = stat.readAll();
     const int close = line.lastIndexOf(')');
     return close > 0 && line.size() > close + 2 && line.at(close + 2) != 'Z';
-}
-
-QStringList openFiles(qint64 pid)
-{
-    QStringList files;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-        files << QFileInfo(QFile::symLinkTarget(fds.filePath(fd))).fileName();
-    return files;
 }
 
 bool installInto(const QString& prefix, QString* error)
@@ -102,9 +82,10 @@ private Q_SLOTS:
 
         const QString program = QFileInfo(system + QStringLiteral("/Vozaziz")).canonicalFilePath();
         qint64 pid = -1;
-        QTRY_VERIFY_WITH_TIMEOUT((pid = findProcess(program)) > 0, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(openFiles(pid).contains(QStringLiteral("info.DB")), 20000);
-        QVERIFY(openFiles(pid).contains(QStringLiteral("Klient.DB")));
+        QTRY_VERIFY_WITH_TIMEOUT((pid = RunningProcess::find(program)) > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunningProcess::openFiles(pid).contains(QStringLiteral("info.DB")),
+                                 20000);
+        QVERIFY(RunningProcess::openFiles(pid).contains(QStringLiteral("Klient.DB")));
 
         ::kill(pid_t(pid), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), 20000);
