@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/databasesettings.h"
 #include "data/dbconnection.h"
 
 #include <QString>
 
 #include <memory>
 
+class PgSession;
 class TableStore;
 
 // Where the program's tables live and which engine keeps them: the one place the rest of the
@@ -16,10 +18,23 @@ class Database
 public:
     enum class Engine
     {
-        TableFiles
+        TableFiles,
+        PostgreSql
     };
 
     explicit Database(const QString& folder = {}) : m_folder(folder) {}
+    // The database the installation's marvento.ini names: the table files of dbFolder when
+    // its [database] section names no engine, otherwise the server, reached, logged in and
+    // checked for the program's tables. On failure, *problem says in Russian what failed and
+    // the table files are given, untouched.
+    static Database open(const QString& iniFile, const QString& dbFolder, QString* problem);
+    // The server the settings name, reached and logged in, without looking at its tables
+    // (for making them). On failure *problem is set.
+    static Database reach(const DatabaseSettings& settings, const QString& dbFolder,
+                          QString* problem);
+    const DatabaseSettings& settings() const { return m_settings; }
+    // The server session; null for the table files.
+    std::shared_ptr<PgSession> session() const { return m_session; }
 
     Engine engine() const { return m_engine; }
     QString folder() const { return m_folder; }
@@ -41,4 +56,6 @@ public:
 private:
     Engine m_engine = Engine::TableFiles;
     QString m_folder;
+    DatabaseSettings m_settings;
+    std::shared_ptr<PgSession> m_session;
 };
