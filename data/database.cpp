@@ -27,7 +27,7 @@ bool Database::isAvailable()
 }
 
 Database Database::reach(const DatabaseSettings& settings, const QString& dbFolder,
-                        QString* problem)
+                         QString* problem)
 {
     Database database(dbFolder);
     auto session = PgSession::open(settings, problem);
