@@ -164,7 +164,7 @@ void ProgramWindows::wireTracking(const QString& baseFolder)
 
     QString problem;
     try {
-        m_shpiStore = std::make_unique<ShpiStore>(m_dm->databaseFolder());
+        m_shpiStore = std::make_unique<ShpiStore>(m_dm->database());
     } catch (const DataError& e) {
         // The rest of the program works without identifiers; the user is told at start, and
         // a print that asks for them is refused with the reason.

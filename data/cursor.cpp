@@ -1,9 +1,7 @@
 #include "data/cursor.h"
 
-#include "data/collation.h"
 #include "data/dataerror.h"
 #include "data/fieldvalue.h"
-#include "data/filterexpression.h"
 #include "data/tablestore.h"
 
 #include <algorithm>
@@ -114,7 +112,6 @@ void Cursor::close()
     m_storage.clear();
     m_current = -1;
     m_buffer.clear();
-    m_editRow = nullptr;
     setState(State::Inactive);
     notifyReset();
 }
@@ -150,132 +147,25 @@ void Cursor::reload()
     m_order.reserve(m_storage.size());
     for (const auto& row : m_storage)
         m_order.push_back(row.get());
-    sortRows();
+    m_rowOrder.sort(m_order);
     rebuildVisible();
 }
 
-bool Cursor::lessThan(const Row& a, const Row& b) const
+bool Cursor::passes(const Row& row) const
 {
-    for (int i = 0; i < m_orderFields.size(); ++i) {
-        const int field = m_orderFields.at(i);
-        int cmp = 0;
-        const FieldType type = m_def.fields.at(field).type;
-        if (type == FieldType::Text || type == FieldType::Memo) {
-            cmp = compareCollated(a.values.text(slot(field)), b.values.text(slot(field)));
-        } else {
-            const auto order =
-                QVariant::compare(a.values.at(slot(field)), b.values.at(slot(field)));
-            cmp = order == QPartialOrdering::Less ? -1 : order == QPartialOrdering::Greater ? 1 : 0;
-        }
-        if (cmp != 0)
-            return m_orderDescending ? cmp > 0 : cmp < 0;
-    }
-    return a.rowId < b.rowId;
-}
-
-bool Cursor::orderedBefore(const Row* a, const Row* b) const
-{
-    return m_orderFields.isEmpty() ? a->rowId < b->rowId : lessThan(*a, *b);
-}
-
-void Cursor::sortRows()
-{
-    if (m_orderFields.isEmpty()) {
-        std::sort(m_order.begin(), m_order.end(),
-                  [](const Row* a, const Row* b) { return a->rowId < b->rowId; });
-        return;
-    }
-    // Ordered by a text: every row's key goes into one block for the sort and is dropped
-    // after it (kept with every row, keys would cost as much memory as the texts). The
-    // first four characters of a key, as one number, decide most comparisons.
-    const int first = m_orderFields.first();
-    const FieldType type = m_def.fields.at(first).type;
-    const bool byText = type == FieldType::Text || type == FieldType::Memo;
-    struct Keyed
-    {
-        quint64 prefix;
-        std::uint32_t from, size; // the key in `keys`
-        Row* row;
-    };
-    std::vector<char16_t> keys;
-    std::vector<Keyed> keyed;
-    keyed.reserve(m_order.size());
-    for (Row* row : m_order) {
-        const auto from = std::uint32_t(keys.size());
-        if (byText)
-            appendCollationKey(row->values.text(slot(first)), keys);
-        const auto size = std::uint32_t(keys.size() - from);
-        quint64 prefix = 0;
-        for (std::uint32_t i = 0; i < 4; ++i)
-            prefix = (prefix << 16) | (i < size ? keys[from + i] : 0u);
-        keyed.push_back({prefix, from, size, row});
-    }
-    const bool descending = m_orderDescending;
-    const bool moreFields = m_orderFields.size() > 1;
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.prefix != b.prefix)
-            return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
-        if (byText) {
-            const auto view = [&](const Keyed& k) {
-                return QStringView(keys.data() + k.from, qsizetype(k.size));
-            };
-            const int cmp = view(a).compare(view(b));
-            if (cmp != 0)
-                return descending ? cmp > 0 : cmp < 0;
-            if (!moreFields)
-                return a.row->rowId < b.row->rowId;
-        }
-        return lessThan(*a.row, *b.row);
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        m_order[i] = keyed[i].row;
-}
-
-bool Cursor::passes(Row& row) const
-{
-    if (m_expression) {
-        const bool ok = m_expression->matches(
-            [&](int field) { return readValue(row.values, field).toString(); });
-        if (!ok)
-            return false;
-    }
-    if (m_filterCallback) {
-        const RowRef ref(this, row.values, nullptr, row.folded);
-        return m_filterCallback(ref);
-    }
-    return true;
+    return m_filter.passes(RowRef(this, row.values, nullptr, row.folded));
 }
 
 void Cursor::rebuildVisible()
 {
     m_subset.clear();
     m_untestedInView = false;
-    m_useSubset = m_filtered || m_master;
+    const bool filtered = m_filter.isOn();
+    const bool master = m_link.hasMaster();
+    m_useSubset = filtered || master;
     if (!m_useSubset)
         return;
-    auto begin = m_order.begin();
-    auto end = m_order.end();
-    QVariant key;
-    if (m_master) {
-        m_detailStale = false;
-        key = m_master->isOpen() && !m_master->isEmpty() ? m_master->value(m_masterField)
-                                                         : QVariant();
-        if (key.isNull()) {
-            begin = end;
-        } else if (!m_orderFields.isEmpty() && m_orderFields.first() == m_detailField) {
-            // The detail rows of one master row are one run of the index.
-            const qlonglong k = key.toLongLong();
-            const int detailSlot = slot(m_detailField);
-            auto keyOf = [detailSlot](const Row* r) {
-                return r->values.at(detailSlot).toLongLong();
-            };
-            begin = std::lower_bound(begin, end, k,
-                                     [&](const Row* r, qlonglong v) { return keyOf(r) < v; });
-            end = std::upper_bound(begin, end, k,
-                                   [&](qlonglong v, const Row* r) { return v < keyOf(r); });
-        }
-    }
-    if (!m_master && m_filtered) {
+    if (!master) {
         prepareFoldedTexts();
         // Rows are tested in the order they lie in memory, which is also the order of their
         // folded copies, and then picked in the view's order: a pass over every row at each
@@ -288,17 +178,23 @@ void Cursor::rebuildVisible()
         }
         return;
     }
+    m_link.setStale(false);
+    const QVariant key = m_link.masterKey();
+    const int detailSlot = slot(m_link.detailField());
+    const auto [begin, end] = m_link.candidates(
+        m_order, key, detailSlot,
+        !m_rowOrder.byRowId() && m_rowOrder.leadingField() == m_link.detailField());
     for (auto it = begin; it != end; ++it) {
-        if (m_master && !(*it)->values.equals(slot(m_detailField), key))
+        if (!(*it)->values.equals(detailSlot, key))
             continue;
-        if (!m_filtered || passes(**it))
+        if (!filtered || passes(**it))
             m_subset.push_back(*it);
     }
 }
 
 void Cursor::ensureDetailRange() const
 {
-    if (m_master && m_detailStale && isOpen()) {
+    if (m_link.hasMaster() && m_link.isStale() && isOpen()) {
         auto* self = const_cast<Cursor*>(this);
         self->rebuildVisible();
         self->m_current = self->view().empty() ? -1 : 0;
@@ -371,7 +267,7 @@ QVariant Cursor::value(int field) const
     if (field < 0 || field >= m_def.fields.size())
         throw DataError(QStringLiteral("Таблица %1: поле не найдено").arg(m_def.name));
     if (m_state == State::Edit || m_state == State::Insert)
-        return readValue(m_buffer, field);
+        return readValue(m_buffer.values(), field);
     if (const Row* row = currentRow())
         return readValue(row->values, field);
     const FieldType type = m_def.fields.at(field).type;
@@ -399,7 +295,7 @@ QVariant Cursor::valueAt(int position, int field) const
         field >= m_def.fields.size())
         return QVariant();
     if (position == m_current && m_state == State::Edit)
-        return readValue(m_buffer, field);
+        return readValue(m_buffer.values(), field);
     return readValue(rows[position]->values, field);
 }
 
@@ -415,8 +311,7 @@ void Cursor::setValue(const QString& field, const QVariant& value)
     if (def.kind != FieldKind::Stored)
         throw DataError(QStringLiteral("Таблица %1: поле %2 вычисляется и не меняется")
                             .arg(m_def.name, def.name));
-    m_buffer[slot(index)] = fromStorage(def, toStorage(def, value));
-    m_modified = true;
+    m_buffer.set(slot(index), fromStorage(def, toStorage(def, value)));
     if (!controlsDisabled())
         Q_EMIT fieldChanged();
 }
@@ -457,17 +352,11 @@ bool Cursor::bof() const
 void Cursor::checkBrowseMode()
 {
     if (m_state == State::Edit || m_state == State::Insert) {
-        if (m_modified || m_state == State::Insert)
+        if (m_buffer.isModified() || m_state == State::Insert)
             post();
         else
             cancel();
     }
-}
-
-void Cursor::markDetailsStale()
-{
-    for (Cursor* detail : std::as_const(m_details))
-        detail->m_detailStale = true;
 }
 
 void Cursor::setCurrent(int position)
@@ -477,7 +366,7 @@ void Cursor::setCurrent(int position)
     if (position == m_current)
         return;
     m_current = position;
-    markDetailsStale();
+    m_link.markDetailsStale();
     if (!controlsDisabled())
         Q_EMIT currentChanged();
 }
@@ -564,11 +453,12 @@ void Cursor::insert()
 {
     requireOpen();
     checkBrowseMode();
-    m_buffer = QVariantList(m_storedFields.size());
-    if (m_master && m_master->isOpen() && !m_master->isEmpty())
-        m_buffer[slot(m_detailField)] = m_master->value(m_masterField);
-    m_modified = false;
-    m_editRow = nullptr;
+    m_buffer.startInsert();
+    if (m_link.hasMaster()) {
+        const Cursor* master = m_link.master();
+        if (master->isOpen() && !master->isEmpty())
+            m_buffer.preset(slot(m_link.detailField()), master->value(m_link.masterField()));
+    }
     setState(State::Insert);
     if (m_afterInsert) {
         try {
@@ -579,8 +469,7 @@ void Cursor::insert()
             throw;
         }
     }
-    const int key = keySlot();
-    m_ruleKey = key >= 0 ? m_buffer.at(key) : QVariant();
+    m_buffer.noteRuleKey(keySlot());
 }
 
 int Cursor::keySlot() const
@@ -599,9 +488,7 @@ void Cursor::edit()
         insert();
         return;
     }
-    m_editRow = row;
-    m_buffer = row->values.toList();
-    m_modified = false;
+    m_buffer.startEdit(row);
     setState(State::Edit);
 }
 
@@ -610,8 +497,6 @@ void Cursor::cancel()
     if (m_state != State::Edit && m_state != State::Insert)
         return;
     m_buffer.clear();
-    m_editRow = nullptr;
-    m_modified = false;
     setState(State::Browse);
     if (!controlsDisabled())
         Q_EMIT currentChanged();
@@ -628,28 +513,19 @@ int Cursor::viewPositionOf(const Row* row) const
 
 void Cursor::detach(Row* row, int viewPosition)
 {
-    auto it = std::lower_bound(m_order.begin(), m_order.end(), row,
-                               [this](const Row* x, const Row* r) { return orderedBefore(x, r); });
-    while (it != m_order.end() && *it != row)
-        ++it;
-    if (it == m_order.end())
-        it = std::find(m_order.begin(), m_order.end(), row);
-    if (it != m_order.end())
-        m_order.erase(it);
+    m_rowOrder.take(m_order, row);
     if (m_useSubset && viewPosition >= 0)
         m_subset.erase(m_subset.begin() + viewPosition);
 }
 
 int Cursor::placeRow(Row* row)
 {
-    auto less = [this](const Row* x, const Row* r) { return orderedBefore(x, r); };
-    auto at = m_order.insert(std::upper_bound(m_order.begin(), m_order.end(), row, less), row);
+    const int position = m_rowOrder.place(m_order, row);
     if (!m_useSubset)
-        return int(at - m_order.begin());
+        return position;
     // A stored row stays in view until the filter is evaluated anew, so a walk that
     // changes the filtered fields never skips the row after it.
-    auto sat = m_subset.insert(std::upper_bound(m_subset.begin(), m_subset.end(), row, less), row);
-    return int(sat - m_subset.begin());
+    return m_rowOrder.place(m_subset, row);
 }
 
 void Cursor::post()
@@ -657,100 +533,13 @@ void Cursor::post()
     requireOpen();
     if (m_state != State::Edit && m_state != State::Insert)
         return;
-    const bool inserting = m_state == State::Insert;
-
     int position = -1;
-    bool moved = false;
-    if (inserting) {
-        QVariantList stored;
-        stored.reserve(m_storedFields.size());
-        for (int i = 0; i < m_storedFields.size(); ++i)
-            stored.append(toStorage(m_def.fields.at(m_storedFields.at(i)), m_buffer.at(i)));
-        QStringList columns;
-        QVariantList values;
-        const int key = keySlot();
-        // A key the insert rule gave is taken again when the row is stored, in the same
-        // transaction; a key the caller set stays as it is.
-        const bool ruleKey = key >= 0 && !m_ruleKey.isNull() && m_buffer.at(key) == m_ruleKey;
-        int keyPosition = -1;
-        for (int i = 0; i < m_storedFields.size(); ++i) {
-            const int field = m_storedFields.at(i);
-            // An auto-increment key is numbered by the table itself.
-            if (m_def.fields.at(field).type == FieldType::AutoIncrement && stored.at(i).isNull())
-                continue;
-            if (ruleKey && i == key)
-                keyPosition = int(columns.size());
-            columns.append(m_storedNames.at(i));
-            values.append(stored.at(i));
-        }
-        qint64 rowId = 0;
-        try {
-            rowId = keyPosition >= 0 ? m_store->insertKeyed(columns, values, keyPosition)
-                                     : m_store->insert(columns, values);
-        } catch (const DataError&) {
-            // The typed row stays pending so that it can be stored again or abandoned.
-            rereadAfterFailedWrite();
-            throw;
-        }
-        if (keyPosition >= 0) {
-            stored[key] = values.at(keyPosition);
-            m_buffer[key] = fromStorage(m_def.fields.at(m_storedFields.at(key)), stored.at(key));
-        }
-        auto owned = std::make_unique<Row>();
-        Row* row = owned.get();
-        row->rowId = rowId;
-        QVariantList kept = m_buffer;
-        for (int i = 0; i < m_storedFields.size(); ++i) {
-            const int field = m_storedFields.at(i);
-            kept[i] = m_def.fields.at(field).type == FieldType::AutoIncrement
-                          ? QVariant(int(rowId))
-                          : fromStorage(m_def.fields.at(field), stored.at(i));
-        }
-        row->values = PackedRow(kept);
-        row->folded = m_foldedReady ? m_folded.add(row->values) : FoldedTexts::kNone;
-        m_storage.push_back(std::move(owned));
-        position = placeRow(row);
-        m_untestedInView = m_untestedInView || (m_filtered && !m_master);
-        moved = true;
-    } else {
-        Row* row = m_editRow;
-        QStringList columns;
-        QVariantList values;
-        bool orderChanged = false;
-        bool foldedChanged = false;
-        for (int i = 0; i < m_storedFields.size(); ++i) {
-            const int field = m_storedFields.at(i);
-            if (!row->values.equals(i, m_buffer.at(i))) {
-                columns.append(m_storedNames.at(i));
-                // Only the changed values are converted: a bulk walk changes one or two.
-                values.append(toStorage(m_def.fields.at(field), m_buffer.at(i)));
-                orderChanged = orderChanged || m_orderFields.contains(field);
-                foldedChanged = foldedChanged || m_folded.keeps(i);
-            }
-        }
-        if (!columns.isEmpty()) {
-            try {
-                m_store->update(row->rowId, columns, values);
-            } catch (const DataError&) {
-                // The screen shows what the file holds: the edit that was not stored goes.
-                discardAndReread();
-                throw;
-            }
-        }
-        position = viewPositionOf(row);
-        if (orderChanged)
-            detach(row, position);
-        row->values = PackedRow(m_buffer);
-        if (foldedChanged && m_foldedReady)
-            m_folded.replace(row->folded, row->values);
-        if (orderChanged) {
-            position = placeRow(row);
-            moved = true;
-        }
-    }
+    bool moved = true;
+    if (m_state == State::Insert)
+        postInsert(&position);
+    else
+        postEdit(&position, &moved);
     m_buffer.clear();
-    m_editRow = nullptr;
-    m_modified = false;
     m_state = State::Browse;
     if (moved) {
         m_current = -2; // the row at this position is another one now
@@ -764,6 +553,69 @@ void Cursor::post()
         Q_EMIT stateChanged();
     if (m_afterPost)
         m_afterPost(*this);
+}
+
+void Cursor::postInsert(int* position)
+{
+    EditBuffer::Insertion row = m_buffer.insertion(keySlot());
+    qint64 rowId = 0;
+    try {
+        rowId = row.keyPosition >= 0
+                    ? m_store->insertKeyed(row.columns, row.values, row.keyPosition)
+                    : m_store->insert(row.columns, row.values);
+    } catch (const DataError&) {
+        // The typed row stays pending so that it can be stored again or abandoned.
+        rereadAfterFailedWrite();
+        throw;
+    }
+    if (row.keyPosition >= 0)
+        row.stored[keySlot()] = row.values.at(row.keyPosition);
+    // The row is kept as the store holds it, with the numbers the store gave.
+    QVariantList kept;
+    kept.reserve(m_storedFields.size());
+    for (int i = 0; i < m_storedFields.size(); ++i) {
+        const FieldDef& def = m_def.fields.at(m_storedFields.at(i));
+        kept.append(def.type == FieldType::AutoIncrement ? QVariant(int(rowId))
+                                                         : fromStorage(def, row.stored.at(i)));
+    }
+    auto owned = std::make_unique<Row>();
+    Row* added = owned.get();
+    added->rowId = rowId;
+    added->values = PackedRow(kept);
+    added->folded = m_foldedReady ? m_folded.add(added->values) : FoldedTexts::kNone;
+    m_storage.push_back(std::move(owned));
+    *position = placeRow(added);
+    m_untestedInView = m_untestedInView || (m_filter.isOn() && !m_link.hasMaster());
+}
+
+void Cursor::postEdit(int* position, bool* moved)
+{
+    Row* row = m_buffer.row();
+    const EditBuffer::Changes changes = m_buffer.changes();
+    bool orderChanged = false;
+    bool foldedChanged = false;
+    for (const int changed : changes.slots) {
+        orderChanged = orderChanged || m_rowOrder.uses(m_storedFields.at(changed));
+        foldedChanged = foldedChanged || m_folded.keeps(changed);
+    }
+    if (!changes.columns.isEmpty()) {
+        try {
+            m_store->update(row->rowId, changes.columns, changes.values);
+        } catch (const DataError&) {
+            // The screen shows what the file holds: the edit that was not stored goes.
+            discardAndReread();
+            throw;
+        }
+    }
+    *position = viewPositionOf(row);
+    if (orderChanged)
+        detach(row, *position);
+    row->values = PackedRow(m_buffer.values());
+    if (foldedChanged && m_foldedReady)
+        m_folded.replace(row->folded, row->values);
+    *moved = orderChanged;
+    if (orderChanged)
+        *position = placeRow(row);
 }
 
 void Cursor::refresh()
@@ -781,8 +633,6 @@ void Cursor::discardAndReread()
     if (!isOpen())
         return;
     m_buffer.clear();
-    m_editRow = nullptr;
-    m_modified = false;
     m_state = State::Browse;
     rereadAfterFailedWrite();
     if (!controlsDisabled())
@@ -812,7 +662,7 @@ void Cursor::refilterKeepingCurrent()
     const Row* current = currentRow();
     const qint64 currentId = current ? current->rowId : -1;
     rebuildVisible();
-    markDetailsStale();
+    m_link.markDetailsStale();
     showKeepingCurrent(currentId);
 }
 
@@ -867,7 +717,7 @@ void Cursor::removeWithDetail(Cursor& detail)
 {
     requireOpen();
     detail.requireOpen();
-    if (detail.m_master != this)
+    if (detail.m_link.master() != this)
         throw DataError(QStringLiteral("Таблица %1 не подчинена таблице %2")
                             .arg(detail.tableName(), m_def.name));
     cancel();
@@ -875,10 +725,10 @@ void Cursor::removeWithDetail(Cursor& detail)
     Row* row = currentRow();
     if (!row)
         throw DataError(QStringLiteral("Таблица %1 пуста: удалять нечего").arg(m_def.name));
-    const QVariant key = row->values.at(slot(detail.m_masterField));
+    const QVariant key = row->values.at(slot(detail.m_link.masterField()));
     try {
         m_store->removeWithDetail(row->rowId, *detail.store(),
-                                  detail.m_def.fields.at(detail.m_detailField).name, key);
+                                  detail.m_def.fields.at(detail.m_link.detailField()).name, key);
     } catch (const DataError&) {
         rereadAfterFailedWrite();
         detail.rereadAfterFailedWrite();
@@ -900,13 +750,12 @@ void Cursor::applyOrder(const QStringList& fields, bool descending)
                 QStringLiteral("Таблица %1: поле не найдено: %2").arg(m_def.name, name));
         order.append(index);
     }
-    m_orderFields = order;
-    m_orderDescending = descending;
+    m_rowOrder.setFields(order, descending);
     if (!isOpen())
         return;
     checkBrowseMode();
     const Row* current = currentRow();
-    sortRows();
+    m_rowOrder.sort(m_order);
     rebuildVisible();
     const int position = current ? viewPositionOf(current) : -1;
     m_current = position >= 0 ? position : (view().empty() ? -1 : 0);
@@ -939,27 +788,22 @@ void Cursor::setIndexFieldNames(const QString& field)
 
 void Cursor::setFilter(const QString& expression)
 {
-    std::unique_ptr<FilterExpression> parsed;
-    if (!expression.trimmed().isEmpty())
-        parsed =
-            FilterExpression::parse(expression, [this](const QString& f) { return fieldIndex(f); });
-    m_expression = std::move(parsed);
-    m_filterText = expression;
-    if (isOpen() && m_filtered)
+    m_filter.setExpression(expression, [this](const QString& f) { return fieldIndex(f); });
+    if (isOpen() && m_filter.isOn())
         setFiltered(true);
 }
 
 void Cursor::setFiltered(bool on)
 {
     if (!isOpen()) {
-        m_filtered = on;
+        m_filter.setOn(on);
         return;
     }
     checkBrowseMode();
-    m_filtered = on;
+    m_filter.setOn(on);
     rebuildVisible();
     m_current = view().empty() ? -1 : 0;
-    markDetailsStale();
+    m_link.markDetailsStale();
     m_bof = true;
     m_eof = view().empty();
     notifyReset();
@@ -967,15 +811,15 @@ void Cursor::setFiltered(bool on)
 
 void Cursor::narrowFilter()
 {
-    if (!isOpen() || !m_filtered || !m_useSubset || m_master) {
+    if (!isOpen() || !m_filter.isOn() || !m_useSubset || m_link.hasMaster()) {
         setFiltered(true);
         return;
     }
     checkBrowseMode();
     prepareFoldedTexts();
-    std::erase_if(m_subset, [this](Row* row) { return !passes(*row); });
+    std::erase_if(m_subset, [this](const Row* row) { return !passes(*row); });
     m_current = view().empty() ? -1 : 0;
-    markDetailsStale(); // the current row changed: the detail rows follow it
+    m_link.markDetailsStale(); // the current row changed: the detail rows follow it
     m_bof = true;
     m_eof = view().empty();
     notifyReset();
@@ -1033,11 +877,7 @@ void Cursor::setLookup(const QString& field, Cursor* lookupCursor, const QString
 
 void Cursor::setMaster(Cursor* master, const QString& masterField, const QString& detailField)
 {
-    m_master = master;
-    m_masterField = master->fieldIndex(masterField);
-    m_detailField = fieldIndex(detailField);
-    master->m_details.append(this);
-    m_detailStale = true;
+    m_link.follow(master, master->m_link, master->fieldIndex(masterField), fieldIndex(detailField));
 }
 
 void Cursor::disableControls()
@@ -1057,7 +897,7 @@ void Cursor::enableControls()
 
 void Cursor::notifyReset()
 {
-    markDetailsStale();
+    m_link.markDetailsStale();
     if (controlsDisabled())
         return;
     Q_EMIT rowsReset();

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/cursorrow.h"
+#include "data/editbuffer.h"
 #include "data/fielddef.h"
 #include "data/foldedtexts.h"
-#include "data/packedrow.h"
+#include "data/masterlink.h"
+#include "data/rowfilter.h"
+#include "data/roworder.h"
 #include "data/rowref.h"
 #include "data/rowvalues.h"
 
@@ -15,8 +19,6 @@
 #include <vector>
 
 class TableStore;
-class FilterExpression;
-class Cursor;
 
 // A cursor over one table file: the rows in the selected order, the subset that passes the
 // filter, a current row and an edit buffer. Every window and operation shares one cursor per
@@ -94,10 +96,10 @@ public:
 
     // Filter expression and row callback apply together while the cursor is filtered.
     void setFilter(const QString& expression);
-    QString filter() const { return m_filterText; }
-    void setFilterCallback(FilterCallback callback) { m_filterCallback = std::move(callback); }
+    QString filter() const { return m_filter.text(); }
+    void setFilterCallback(FilterCallback callback) { m_filter.setCallback(std::move(callback)); }
     void setFiltered(bool on);
-    bool filtered() const { return m_filtered; }
+    bool filtered() const { return m_filter.isOn(); }
     // Re-tests only the rows in view, for a filter that has just become stricter: no row
     // outside the view can pass it. Without a filtered view it is setFiltered(true).
     void narrowFilter();
@@ -132,13 +134,7 @@ Q_SIGNALS:
     void fieldChanged(); // a value of the edit buffer changed
 
 private:
-    struct Row
-    {
-        qint64 rowId = 0;
-        PackedRow values;                          // one slot per stored field
-        std::uint32_t folded = FoldedTexts::kNone; // the row's number in m_folded
-        bool passed = false;                       // scratch of rebuildVisible
-    };
+    using Row = CursorRow;
     struct Lookup
     {
         int field;
@@ -159,24 +155,22 @@ private:
     void refilterKeepingCurrent();
     void showKeepingCurrent(qint64 currentId);
     void rereadAfterFailedWrite();
-    void sortRows();
     void rebuildVisible();
     void foldAllRows();
     void resolveFoldedFields();
-    bool passes(Row& row) const;
-    bool lessThan(const Row& a, const Row& b) const;
-    bool orderedBefore(const Row* a, const Row* b) const;
+    bool passes(const Row& row) const;
     int placeRow(Row* row);
     void detach(Row* row, int viewPosition);
     int viewPositionOf(const Row* row) const;
     void applyOrder(const QStringList& fields, bool descending);
+    void postInsert(int* position);
+    void postEdit(int* position, bool* moved);
     QVariant calculated(const RowValues& values, int field) const;
     QVariant lookupValue(const Lookup& lookup, const RowValues& values) const;
     QVariant readValue(const RowValues& values, int field) const;
     void setCurrent(int position);
     void setState(State state);
     void notifyReset();
-    void markDetailsStale();
     void dropRow(Row* row);
     void ensureDetailRange() const;
     int keySlot() const; // slot of the key the insert rule fills, -1 without one
@@ -197,20 +191,13 @@ private:
     int m_current = -1;
     bool m_eof = false;
     bool m_bof = false;
-    QVariantList m_buffer; // edit/insert buffer
-    bool m_modified = false;
-    Row* m_editRow = nullptr; // row being edited
-    QVariant m_ruleKey;       // the key the insert rule gave the row being inserted
+    EditBuffer m_buffer{m_def, m_storedFields, m_storedNames};
 
     QString m_indexName;
-    QList<int> m_orderFields;
-    bool m_orderDescending = false;
+    RowOrder m_rowOrder{m_def, m_slotOf};
     QList<IndexDef> m_fileIndexes;
 
-    QString m_filterText;
-    std::unique_ptr<FilterExpression> m_expression;
-    FilterCallback m_filterCallback;
-    bool m_filtered = false;
+    RowFilter m_filter;
     // A row inserted while filtered joins the view untested, as the user just made it; the
     // next refresh tests it.
     bool m_untestedInView = false;
@@ -221,11 +208,7 @@ private:
     CalcCallback m_calc;
     QList<Lookup> m_lookups;
 
-    Cursor* m_master = nullptr;
-    int m_masterField = -1;
-    int m_detailField = -1;
-    mutable bool m_detailStale = false;
-    QList<Cursor*> m_details;
+    MasterLink m_link;
 
     int m_disableCount = 0;
     Hook m_afterInsert;

@@ -6,7 +6,7 @@
 #include "data/datasource.h"
 #include "data/recordrules.h"
 #include "data/schema.h"
-#include "data/sqlitetablestore.h"
+#include "data/tablestore.h"
 
 #include <QDir>
 
@@ -64,11 +64,12 @@ void TDM::attachRules()
 
 void TDM::DataModuleCreate(const QString& baseFolder)
 {
-    m_databaseFolder = QDir(baseFolder.trimmed()).filePath(QStringLiteral("db"));
+    m_database = Database(QDir(baseFolder.trimmed()).filePath(QStringLiteral("db")));
+    const QString folder = m_database.folder();
     m_openFailure.reset();
     // Before any table is opened, so that the journals SQLite makes beside them inherit the
     // tightened mode. A mode that cannot be set is no reason not to start.
-    DataFolderPermissions::tighten(m_databaseFolder);
+    DataFolderPermissions::tighten(folder);
     struct Step
     {
         Cursor* cursor;
@@ -92,8 +93,8 @@ void TDM::DataModuleCreate(const QString& baseFolder)
     };
     for (const Step& step : steps) {
         try {
-            step.cursor->setStore(std::make_shared<SqliteTableStore>(
-                m_databaseFolder, QLatin1String(step.fileName), step.cursor->tableName()));
+            step.cursor->setStore(
+                m_database.openTable(QLatin1String(step.fileName), step.cursor->tableName()));
             step.cursor->open();
             if (step.afterOpen)
                 step.afterOpen(step.cursor);
@@ -101,9 +102,8 @@ void TDM::DataModuleCreate(const QString& baseFolder)
             // Start-up goes on: this table and every later one stay closed, and the first
             // showing of the main window names this file.
             step.cursor->close();
-            m_openFailure =
-                OpenFailure::classify(step.cursor->tableName(), QLatin1String(step.fileName),
-                                      m_databaseFolder, e.message());
+            m_openFailure = OpenFailure::classify(
+                step.cursor->tableName(), QLatin1String(step.fileName), folder, e.message());
             return;
         }
     }
@@ -114,7 +114,7 @@ QString TDM::openFailureLine() const
     if (m_openFailure)
         return m_openFailure->line();
     return QStringLiteral("Таблицы в папке «%1» не открыты.")
-        .arg(QDir::toNativeSeparators(m_databaseFolder));
+        .arg(QDir::toNativeSeparators(m_database.folder()));
 }
 
 Cursor* TDM::cursorForTable(const QString& tableName) const

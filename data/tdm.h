@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database.h"
 #include "data/openfailure.h"
 
 #include <QObject>
@@ -27,7 +28,9 @@ public:
     // Opens the tables of <baseFolder>/db in their fixed order; the first table that fails
     // ends the opening silently, leaving it and every later table closed.
     void DataModuleCreate(const QString& baseFolder);
-    QString databaseFolder() const { return m_databaseFolder; }
+    QString databaseFolder() const { return m_database.folder(); }
+    // Where the tables live, for whatever opens more of them.
+    const Database& database() const { return m_database; }
     // The table whose opening ended the start, and why; empty when every table opened.
     const std::optional<OpenFailure>& openFailure() const { return m_openFailure; }
     // For the batch modes: which file did not open and why, on one line.
@@ -76,7 +79,7 @@ private:
     void attachRules();
     void DSKlientDataChange();
 
-    QString m_databaseFolder;
+    Database m_database;
     std::optional<OpenFailure> m_openFailure;
     Cursor* m_klient;
     Cursor* m_myData;

@@ -1,9 +1,9 @@
 #include "online/feedinstaller.h"
 
 #include "data/cursor.h"
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "data/schema.h"
-#include "data/sqlitetablestore.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +38,7 @@ bool FeedInstaller::checkTables(const QString& stagingFolder, const QStringList&
             continue;
         Cursor probe(*table);
         try {
-            probe.setStore(
-                std::make_shared<SqliteTableStore>(stagingFolder, table->fileName, table->name));
+            probe.setStore(Database(stagingFolder).openTable(table->fileName, table->name));
             probe.open();
             probe.close();
         } catch (const DataError& e) {
@@ -74,9 +73,10 @@ bool FeedInstaller::moveIn(const QString& stagingFolder, const QStringList& file
         }
     };
     for (const QString& name : files) {
-        QString target = SqliteTableStore::findFile(databaseFolder, name);
+        const Database database(databaseFolder);
+        QString target = database.findFile(name);
         if (target.isEmpty())
-            target = QDir(databaseFolder).filePath(name);
+            target = database.filePath(name);
         Moved step{target, QString()};
         if (QFile::exists(target)) {
             step.saved = backup.filePath(name);

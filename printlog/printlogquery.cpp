@@ -1,15 +1,13 @@
 #include "printlog/printlogquery.h"
 
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "data/printlogitems.h"
-#include "data/sqlitetablestore.h"
 #include "tracking/shpistore.h"
 
 #include <QDir>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 namespace {
 
@@ -17,22 +15,22 @@ namespace {
 class LogConnection
 {
 public:
-    explicit LogConnection(const QString& dbFolder)
-        : m_name(QStringLiteral("printlog-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    explicit LogConnection(const Database& database)
     {
-        const QString log = SqliteTableStore::findFile(dbFolder, QStringLiteral("PrintDaY.DB"));
+        const QString log = database.findFile(QStringLiteral("PrintDaY.DB"));
         if (log.isEmpty())
             throw DataError(QStringLiteral("Не найден файл журнала PrintDaY.DB в папке %1")
-                                .arg(QDir::toNativeSeparators(dbFolder)));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(log);
-        if (!db.open())
-            fail(QStringLiteral("Не удалось открыть журнал отправлений"), db.lastError());
-        attach(SqliteTableStore::findFile(dbFolder, QStringLiteral("Klient.DB")), "kl");
-        attach(SqliteTableStore::findFile(dbFolder, QStringLiteral("MyData.DB")), "md");
+                                .arg(QDir::toNativeSeparators(database.folder())));
+        m_connection =
+            database.connection(log, DbConnection::Mode::ReadWrite, QStringLiteral("printlog"));
+        if (!m_connection->open())
+            throw DataError(QStringLiteral("Не удалось открыть журнал отправлений: ") +
+                            m_connection->lastError());
+        attach(database.findFile(QStringLiteral("Klient.DB")), "kl");
+        attach(database.findFile(QStringLiteral("MyData.DB")), "md");
         // Links from log rows to identifiers kept by older versions in the identifier file;
         // read only from a file of ours, and a file that cannot be read leaves them out.
-        const QString shpi = QDir(dbFolder).filePath(ShpiStore::fileName());
+        const QString shpi = database.filePath(ShpiStore::fileName());
         const ShpiStore::Inspection inspection = ShpiStore::inspect(shpi);
         if (inspection.state == ShpiStore::Inspection::State::Ours && inspection.legacyLinks) {
             attach(shpi, "sh");
@@ -40,18 +38,8 @@ public:
         }
         m_items = hasTable(QStringLiteral("main"), PrintLogItems::tableName());
     }
-    ~LogConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    LogConnection(const LogConnection&) = delete;
-    LogConnection& operator=(const LogConnection&) = delete;
 
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+    QSqlDatabase database() const { return m_connection->database(); }
     // The items kept beside the log rows; a log file from before them has none yet.
     bool hasItems() const { return m_items; }
     bool hasLegacyLinks() const { return m_legacyLinks; }
@@ -85,15 +73,15 @@ private:
         return query.next();
     }
 
-    QString m_name;
+    std::unique_ptr<DbConnection> m_connection;
     bool m_items = false;
     bool m_legacyLinks = false;
 };
 
-QList<PrintLogEntry> select(const QString& dbFolder, const QString& where,
+QList<PrintLogEntry> select(const Database& database, const QString& where,
                             const QVariantList& values)
 {
-    const LogConnection connection(dbFolder);
+    const LogConnection connection(database);
     // Each source stands in as an empty one when its table is not there.
     const QString items =
         connection.hasItems()
@@ -164,14 +152,14 @@ QList<PrintLogEntry> select(const QString& dbFolder, const QString& where,
 
 QList<PrintLogEntry> PrintLogQuery::read(const QDate& from, const QDate& to) const
 {
-    return select(m_dbFolder, QStringLiteral("p.Data >= ? AND p.Data <= ?"),
+    return select(m_database, QStringLiteral("p.Data >= ? AND p.Data <= ?"),
                   {from.toString(Qt::ISODate), to.toString(Qt::ISODate)});
 }
 
 QList<PrintLogEntry> PrintLogQuery::registeredOn(const QDate& day) const
 {
     return select(
-        m_dbFolder,
+        m_database,
         QStringLiteral("p.Data = ? AND "
                        "(CASE WHEN i.KodPrintDaY IS NULL THEN s.Zakaz ELSE i.Zakaz END) = 1"),
         {day.toString(Qt::ISODate)});

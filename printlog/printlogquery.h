@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database.h"
 #include "printlog/printlogentry.h"
 
 #include <QDate>
@@ -11,12 +12,13 @@
 class PrintLogQuery
 {
 public:
-    explicit PrintLogQuery(const QString& dbFolder) : m_dbFolder(dbFolder) {}
+    explicit PrintLogQuery(const QString& dbFolder) : m_database(dbFolder) {}
+    explicit PrintLogQuery(const Database& database) : m_database(database) {}
 
     QList<PrintLogEntry> read(const QDate& from, const QDate& to) const;
     // The registered items of one day, in the order they were logged.
     QList<PrintLogEntry> registeredOn(const QDate& day) const;
 
 private:
-    QString m_dbFolder;
+    Database m_database;
 };

@@ -1,15 +1,14 @@
 #include "tools/tablemaker.h"
 
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "data/printlogitems.h"
 #include "data/schema.h"
 #include "tracking/shpistore.h"
 
-#include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -59,34 +58,6 @@ QString columnType(const FieldDef& field, const QString& keyField, QString* erro
     return {};
 }
 
-// Closes the connection and drops its registration however the work on it ended.
-class ScopedConnection
-{
-public:
-    explicit ScopedConnection(const QString& path)
-    {
-        static QAtomicInt counter;
-        m_name = QStringLiteral("tablemaker-%1").arg(counter.fetchAndAddRelaxed(1));
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-    }
-    ~ScopedConnection()
-    {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    ScopedConnection(const ScopedConnection&) = delete;
-    ScopedConnection& operator=(const ScopedConnection&) = delete;
-
-    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
-
-private:
-    QString m_name;
-};
-
 QString createTableSql(const TableDef& def, QString* error)
 {
     QStringList columns;
@@ -117,8 +88,9 @@ QStringList createIndexSql(const TableDef& def)
 
 bool TableMaker::createAll(const QString& dbFolder, QString* error)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        setError(error, QStringLiteral("the Qt SQLite driver (QSQLITE) is not available"));
+    if (!Database::isAvailable()) {
+        setError(error,
+                 QStringLiteral("the Qt driver %1 is not available").arg(Database::driverName()));
         return false;
     }
     if (!QDir().mkpath(dbFolder) || !QFileInfo(dbFolder).isDir()) {
@@ -129,23 +101,23 @@ bool TableMaker::createAll(const QString& dbFolder, QString* error)
         setError(error, QStringLiteral("the folder %1 is not writable").arg(dbFolder));
         return false;
     }
-    const QDir dir(dbFolder);
+    const Database database(dbFolder);
     for (const TableDef* def : Schema::tableFiles()) {
-        if (!createFile(dir.filePath(def->fileName), *def, error))
+        if (!createFile(database, *def, error))
             return false;
     }
     // Beside the log's own table, in its file: what each logged item was and where it went.
     try {
-        PrintLogItems::prepareFile(dir.filePath(Schema::printDay().fileName));
+        PrintLogItems::prepareFile(database.filePath(Schema::printDay().fileName));
     } catch (const DataError& e) {
         setError(error, e.message());
         return false;
     }
     // The identifier tables live in a file of their own, made by their store.
-    if (!removeOld(dir.filePath(ShpiStore::fileName()), error))
+    if (!removeOld(database.filePath(ShpiStore::fileName()), error))
         return false;
     try {
-        ShpiStore::createTables(dbFolder);
+        ShpiStore::createTables(database);
     } catch (const DataError& e) {
         setError(error, e.message());
         return false;
@@ -168,8 +140,9 @@ bool TableMaker::removeOld(const QString& path, QString* error)
     return true;
 }
 
-bool TableMaker::createFile(const QString& path, const TableDef& def, QString* error)
+bool TableMaker::createFile(const Database& database, const TableDef& def, QString* error)
 {
+    const QString path = database.filePath(def.fileName);
     if (!removeOld(path, error))
         return false;
 
@@ -188,12 +161,12 @@ bool TableMaker::createFile(const QString& path, const TableDef& def, QString* e
 
     bool ok = false;
     {
-        ScopedConnection connection(path);
-        QSqlDatabase db = connection.database();
-        if (!db.open()) {
-            sqlError = db.lastError().text();
+        const auto connection =
+            database.connection(path, DbConnection::Mode::ReadWrite, QStringLiteral("tablemaker"));
+        if (!connection->open()) {
+            sqlError = connection->lastError();
         } else {
-            QSqlQuery query(db);
+            QSqlQuery query(connection->database());
             // Must run outside a transaction; the mode is kept in the file itself.
             if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next() ||
                 query.value(0).toString().compare(u"wal", Qt::CaseInsensitive) != 0) {

@@ -2,10 +2,11 @@
 
 #include <QString>
 
+class Database;
 struct TableDef;
 
-// Makes the empty table files of a db folder from the schema, the way the program's
-// SQLite store expects them: one file per table, one table per file, with its named indexes.
+// Makes the empty tables of a db folder from the schema, the way the program's table store
+// expects them: one file per table, one table per file, with its named indexes.
 class TableMaker
 {
 public:
@@ -14,6 +15,6 @@ public:
     static bool createAll(const QString& dbFolder, QString* error);
 
 private:
-    static bool createFile(const QString& path, const TableDef& def, QString* error);
+    static bool createFile(const Database& database, const TableDef& def, QString* error);
     static bool removeOld(const QString& path, QString* error);
 };

@@ -1,5 +1,6 @@
 #include "tracking/shpistore.h"
 
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "tracking/shpi.h"
 
@@ -8,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUuid>
 
 namespace {
 
@@ -40,41 +40,23 @@ QString damaged(const QString& path, const QString& why)
         .arg(shown(path), why);
 }
 
-QString openConnection(const QString& path)
+std::unique_ptr<DbConnection> openConnection(const Database& database, const QString& path)
 {
-    const QString name =
-        QStringLiteral("shpi-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    if (!db.open()) {
-        const QSqlError error = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        fail(QStringLiteral("Не удалось открыть файл идентификаторов ШПИ %1").arg(path), error);
-    }
-    QSqlQuery pragma(db);
     // A commit must survive a killed program: an issued identifier is never issued again.
-    pragma.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    pragma.exec(QStringLiteral("PRAGMA synchronous=FULL"));
-    pragma.exec(QStringLiteral("PRAGMA busy_timeout=5000"));
-    return name;
-}
-
-void closeConnection(const QString& name)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    auto connection =
+        database.connection(path, DbConnection::Mode::Durable, QStringLiteral("shpi"));
+    if (!connection->open())
+        throw DataError(
+            QStringLiteral("Не удалось открыть файл идентификаторов ШПИ %1: ").arg(path) +
+            connection->lastError());
+    return connection;
 }
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when the scope is left early.
 class Transaction
 {
 public:
-    explicit Transaction(const QString& connection)
-        : m_db(QSqlDatabase::database(connection, false))
+    explicit Transaction(const DbConnection& connection) : m_db(connection.database())
     {
         QSqlQuery begin(m_db);
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -124,20 +106,17 @@ ShpiStore::Inspection ShpiStore::inspect(const QString& path)
         result.problem = damaged(path, QStringLiteral("это не файл"));
         return result;
     }
-    const QString name =
-        QStringLiteral("shpi-inspect-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        // Looking must not write: not even the journal mode of a file that is not ours.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        const Database database(info.absolutePath());
+        const auto connection =
+            database.connection(path, DbConnection::Mode::ReadOnly, QStringLiteral("shpi-inspect"));
         QString error;
         int applicationId = 0;
         QStringList tables;
-        if (!db.open()) {
-            error = db.lastError().text();
+        if (!connection->open()) {
+            error = connection->lastError();
         } else {
-            QSqlQuery query(db);
+            QSqlQuery query(connection->database());
             if (!query.exec(QStringLiteral("PRAGMA application_id")) || !query.next()) {
                 error = query.lastError().text();
             } else {
@@ -159,9 +138,6 @@ ShpiStore::Inspection ShpiStore::inspect(const QString& path)
                 }
             }
         }
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
         if (!error.isEmpty()) {
             result.state = State::Damaged;
             result.problem = damaged(path, error);
@@ -204,20 +180,25 @@ ShpiStore::Inspection ShpiStore::inspect(const QString& path)
 
 void ShpiStore::createTables(const QString& dbFolder)
 {
+    createTables(Database(dbFolder));
+}
+
+void ShpiStore::createTables(const Database& database)
+{
     // Only beside the other tables: a missing db folder is not made here.
-    if (!QDir(dbFolder).exists())
+    if (!QDir(database.folder()).exists())
         throw DataError(
-            QStringLiteral("Нет папки таблиц %1").arg(QDir::toNativeSeparators(dbFolder)));
-    const QString path = QDir(dbFolder).filePath(fileName());
+            QStringLiteral("Нет папки таблиц %1").arg(QDir::toNativeSeparators(database.folder())));
+    const QString path = database.filePath(fileName());
     const Inspection inspection = inspect(path);
     if (inspection.state == Inspection::State::Ours)
         return;
     if (inspection.state != Inspection::State::Missing)
         throw DataError(inspection.problem);
-    const QString name = openConnection(path);
     QString problem;
     {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
+        const auto connection = openConnection(database, path);
+        QSqlDatabase db = connection->database();
         QSqlQuery query(db);
         // The tables and the marks that tell the file is ours land together or not at all.
         QStringList statements{QStringLiteral("BEGIN IMMEDIATE"),
@@ -234,7 +215,6 @@ void ShpiStore::createTables(const QString& dbFolder)
             }
         }
     }
-    closeConnection(name);
     if (!problem.isEmpty())
         throw DataError(
             QStringLiteral("Не удалось создать таблицы идентификаторов ШПИ в файле %1: ")
@@ -242,20 +222,24 @@ void ShpiStore::createTables(const QString& dbFolder)
             problem);
 }
 
-ShpiStore::ShpiStore(const QString& dbFolder) : m_path(QDir(dbFolder).filePath(fileName()))
+ShpiStore::ShpiStore(const QString& dbFolder) : ShpiStore(Database(dbFolder)) {}
+
+ShpiStore::ShpiStore(const Database& database) : m_path(database.filePath(fileName()))
 {
-    createTables(dbFolder);
-    m_connection = openConnection(m_path);
+    createTables(database);
+    m_connection = openConnection(database, m_path);
 }
 
-ShpiStore::~ShpiStore()
+ShpiStore::~ShpiStore() = default;
+
+QString ShpiStore::connectionName() const
 {
-    closeConnection(m_connection);
+    return m_connection->name();
 }
 
 void ShpiStore::exec(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlQuery query(m_connection->database());
     query.prepare(sql);
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -265,7 +249,7 @@ void ShpiStore::exec(const QString& sql, const QVariantList& values)
 
 QList<ShpiRange> ShpiStore::ranges()
 {
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    QSqlQuery query(m_connection->database());
     if (!query.exec(
             QStringLiteral("SELECT Kod, First, Count, Used, Added FROM ShpiRange ORDER BY Kod")))
         fail(QStringLiteral("Не удалось прочитать диапазоны ШПИ"), query.lastError());
@@ -320,7 +304,7 @@ ShpiRange ShpiStore::addRange(const QString& first, int count, const QDate& toda
                             .arg(f)
                             .arg(Shpi::kMaxItem - firstItem + 1));
 
-    Transaction transaction(m_connection);
+    Transaction transaction(*m_connection);
     for (const ShpiRange& range : ranges()) {
         if (Shpi::prefix(range.first) != Shpi::prefix(f))
             continue;
@@ -339,8 +323,8 @@ ShpiRange ShpiStore::addRange(const QString& first, int count, const QDate& toda
 
 void ShpiStore::removeUnusedRange(int kod)
 {
-    Transaction transaction(m_connection);
-    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    Transaction transaction(*m_connection);
+    QSqlQuery query(m_connection->database());
     query.prepare(QStringLiteral("DELETE FROM ShpiRange WHERE Kod = ? AND Used = 0"));
     query.addBindValue(kod);
     if (!query.exec())
@@ -355,7 +339,7 @@ QStringList ShpiStore::issue(const QList<int>& kodKlient, const QDate& day)
 {
     if (kodKlient.isEmpty())
         return {};
-    Transaction transaction(m_connection);
+    Transaction transaction(*m_connection);
     QList<ShpiRange> open = ranges();
     int available = 0;
     for (const ShpiRange& range : std::as_const(open))

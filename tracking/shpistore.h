@@ -1,11 +1,16 @@
 #pragma once
 
+#include "data/dbconnection.h"
 #include "tracking/shpirange.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class Database;
 
 // The office's postal identifiers, kept in a table file of their own ("Shpi.DB" in the db
 // folder, beside the program's other tables, which it never touches): the ranges the post
@@ -49,9 +54,11 @@ public:
     // Makes the file with its tables where it is missing; an existing file of ours keeps its
     // rows; any other file is refused untouched (DataError naming it and why).
     static void createTables(const QString& dbFolder);
+    static void createTables(const Database& database);
 
     // Opens the file of the db folder, making it first when it is missing.
     explicit ShpiStore(const QString& dbFolder);
+    explicit ShpiStore(const Database& database);
     ~ShpiStore();
     ShpiStore(const ShpiStore&) = delete;
     ShpiStore& operator=(const ShpiStore&) = delete;
@@ -72,11 +79,11 @@ public:
     QStringList issue(const QList<int>& kodKlient, const QDate& day);
 
     QString filePath() const { return m_path; }
-    QString connectionName() const { return m_connection; }
+    QString connectionName() const;
 
 private:
     void exec(const QString& sql, const QVariantList& values = {});
 
     QString m_path;
-    QString m_connection;
+    std::unique_ptr<DbConnection> m_connection;
 };

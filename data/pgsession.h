@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/databasesettings.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+
+// One result of a statement on the server, freed when it goes.
+class PgResult
+{
+public:
+    explicit PgResult(pg_result* result) : m_result(result, &PgResult::release) {}
+    int rows() const;
+    int columns() const;
+    QString columnName(int column) const;
+    bool isNull(int row, int column) const;
+    QString text(int row, int column) const;
+    qint64 number(int row, int column) const { return text(row, column).toLongLong(); }
+    // A value as the table layer reads it: whole numbers as qlonglong, truth as bool,
+    // pictures as QByteArray, texts (and dates) as QString, NULL as a null QString.
+    QVariant value(int row, int column) const;
+    // A text value's UTF-8 bytes in place; false for a value that is not a text.
+    bool utf8Text(int row, int column, QByteArrayView* text) const;
+    // Rows a command changed.
+    int affected() const;
+
+private:
+    friend class PgSession;
+    static void release(pg_result* result);
+    std::unique_ptr<pg_result, void (*)(pg_result*)> m_result;
+};
+
+// A session on the PostgreSQL server the settings name. Every statement goes with its values
+// bound, never spliced into the text. Failures throw DataError in Russian.
+class PgSession
+{
+public:
+    // Reaches the server and logs in. On failure returns null and sets *problem in Russian,
+    // telling an unreachable server from a refused login.
+    static std::unique_ptr<PgSession> open(const DatabaseSettings& settings, QString* problem);
+    ~PgSession();
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+
+    // Pictures (QByteArray) go as bytes, every other value as its text.
+    PgResult exec(const QString& sql, const QVariantList& values = {});
+    // Several statements without values, in one round trip (schema scripts).
+    void script(const QString& sql);
+    // Whether a table of that name is in the session's schema.
+    bool hasTable(const QString& name);
+    QString where() const { return m_where; }
+
+private:
+    PgSession(pg_conn* connection, const QString& where) : m_connection(connection), m_where(where)
+    {}
+    [[noreturn]] void fail(const QString& what) const;
+
+    pg_conn* m_connection;
+    QString m_where; // "база name на сервере host", for messages
+};

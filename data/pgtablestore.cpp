@@ -1,0 +1,347 @@
+#include "data/pgtablestore.h"
+
+#include "data/dataerror.h"
+#include "data/pgsession.h"
+#include "data/serverschema.h"
+
+using ServerSchema::identifier;
+
+namespace {
+
+QString placeholders(int from, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("$%1").arg(from + i));
+    return list.join(QStringLiteral(", "));
+}
+
+// The row as the result holds it; column 0 is the row number, 1 its version.
+class ResultRow : public TableStore::LoadedRow
+{
+public:
+    ResultRow(const PgResult& result, int row) : m_result(result), m_row(row) {}
+    QVariant value(int column) const override { return m_result.value(m_row, column + 2); }
+    bool utf8Text(int column, QByteArrayView* text) const override
+    {
+        return m_result.utf8Text(m_row, column + 2, text);
+    }
+
+private:
+    const PgResult& m_result;
+    int m_row;
+};
+
+} // namespace
+
+PgTableStore::PgTableStore(std::shared_ptr<PgSession> session, const TableDef& definition,
+                           const QString& seat)
+    : m_session(std::move(session)), m_def(definition), m_seat(seat),
+      m_table(identifier(definition.name))
+{
+    for (const QString& mark : ServerSchema::seatMarks())
+        m_hasMarks = m_hasMarks || m_def.field(mark);
+}
+
+bool PgTableStore::isMark(const QString& column) const
+{
+    return m_hasMarks && ServerSchema::seatMarks().contains(column, Qt::CaseInsensitive);
+}
+
+void PgTableStore::open()
+{
+    m_columns.clear();
+    for (const FieldDef& field : m_def.storedFields())
+        m_columns.append(field.name);
+    m_open = true;
+}
+
+void PgTableStore::loadAll(const RowSink& sink)
+{
+    QStringList select;
+    for (const QString& column : std::as_const(m_columns)) {
+        if (isMark(column))
+            select.append(QStringLiteral("COALESCE(m.%1, 'False')").arg(identifier(column)));
+        else
+            select.append(QStringLiteral("t.") + identifier(column));
+    }
+    QString sql = QStringLiteral("SELECT t.rowid, t.rowversion, %1 FROM %2 t")
+                      .arg(select.join(QStringLiteral(", ")), m_table);
+    QVariantList values;
+    if (m_hasMarks) {
+        sql += QStringLiteral(" LEFT JOIN %1 m ON m.kod = t.kod AND m.seat = $1")
+                   .arg(identifier(ServerSchema::marksTable()));
+        values.append(m_seat);
+    }
+    sql += QStringLiteral(" ORDER BY t.rowid");
+    m_seen = changeCount();
+    const PgResult result = m_session->exec(sql, values);
+    m_versions.clear();
+    for (int row = 0; row < result.rows(); ++row) {
+        const qint64 rowId = result.number(row, 0);
+        m_versions.insert(rowId, int(result.number(row, 1)));
+        sink(rowId, ResultRow(result, row));
+    }
+}
+
+qint64 PgTableStore::lockChanges()
+{
+    // Holds the table's counter until the commit: no other seat's write lands in between,
+    // so what the counter says after our writes is ours alone.
+    return m_session
+        ->exec(QStringLiteral("SELECT changes FROM tablechanges WHERE name = $1 FOR UPDATE"),
+               {m_def.name.toLower()})
+        .number(0, 0);
+}
+
+void PgTableStore::noteOwnWrites(qint64 before)
+{
+    const qint64 after = changeCount();
+    if (before == m_seen)
+        m_seen = after;
+}
+
+template <typename Work> auto PgTableStore::inTransaction(Work work)
+{
+    if (m_inBatch)
+        return work();
+    m_session->exec(QStringLiteral("BEGIN"));
+    try {
+        const qint64 before = lockChanges();
+        auto result = work();
+        noteOwnWrites(before);
+        m_session->exec(QStringLiteral("COMMIT"));
+        return result;
+    } catch (...) {
+        try {
+            m_session->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // The session is gone; the first error is the one to report.
+        }
+        throw;
+    }
+}
+
+qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& values,
+                               int keyPosition, QVariantList* given)
+{
+    QStringList shared, marks;
+    QVariantList sharedValues, markValues;
+    int sharedKey = -1;
+    for (int i = 0; i < columns.size(); ++i) {
+        if (isMark(columns.at(i))) {
+            marks.append(columns.at(i));
+            markValues.append(values.at(i));
+            continue;
+        }
+        if (i == keyPosition)
+            sharedKey = int(shared.size());
+        shared.append(identifier(columns.at(i)));
+        sharedValues.append(values.at(i));
+    }
+    QString sql;
+    if (sharedKey >= 0) {
+        // The key rule: the largest key plus one, read under a lock that lets no other seat
+        // insert in between, so that two seats never take the same key.
+        m_session->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        const QString key = shared.at(sharedKey);
+        QStringList select;
+        QVariantList bound;
+        for (int i = 0; i < shared.size(); ++i) {
+            if (i == sharedKey) {
+                select.append(
+                    QStringLiteral("(SELECT COALESCE(MAX(%1), 0) + 1 FROM %2)").arg(key, m_table));
+                continue;
+            }
+            bound.append(sharedValues.at(i));
+            select.append(QStringLiteral("$%1").arg(bound.size()));
+        }
+        sharedValues = bound;
+        sql = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 RETURNING rowid, %4")
+                  .arg(m_table, shared.join(QStringLiteral(", ")),
+                       select.join(QStringLiteral(", ")), key);
+    } else {
+        sql = shared.isEmpty()
+                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(m_table)
+                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                        .arg(m_table, shared.join(QStringLiteral(", ")),
+                             placeholders(1, int(shared.size())));
+    }
+    const PgResult result = m_session->exec(sql, sharedValues);
+    const qint64 rowId = result.number(0, 0);
+    if (sharedKey >= 0)
+        (*given)[keyPosition] = result.number(0, 1);
+    m_versions.insert(rowId, 1);
+    if (!marks.isEmpty())
+        writeMarks(keyOf(rowId), marks, markValues);
+    return rowId;
+}
+
+qint64 PgTableStore::insert(const QStringList& columns, const QVariantList& values)
+{
+    QVariantList unused = values;
+    return inTransaction([&] { return insertRow(columns, values, -1, &unused); });
+}
+
+qint64 PgTableStore::insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition)
+{
+    return inTransaction([&] { return insertRow(columns, values, keyPosition, &values); });
+}
+
+qint64 PgTableStore::keyOf(qint64 rowId)
+{
+    const PgResult result = m_session->exec(
+        QStringLiteral("SELECT kod FROM %1 WHERE rowid = $1").arg(m_table), {rowId});
+    if (result.rows() == 0)
+        changedElsewhere();
+    return result.number(0, 0);
+}
+
+void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVariantList& values)
+{
+    QStringList names, updates;
+    for (const QString& column : columns) {
+        names.append(identifier(column));
+        updates.append(identifier(column) + QStringLiteral(" = EXCLUDED.") + identifier(column));
+    }
+    QVariantList bound{m_seat, key};
+    bound += values;
+    m_session->exec(QStringLiteral("INSERT INTO %1 (seat, kod, %2) VALUES ($1, $2, %3) "
+                                   "ON CONFLICT (seat, kod) DO UPDATE SET %4")
+                        .arg(identifier(ServerSchema::marksTable()),
+                             names.join(QStringLiteral(", ")), placeholders(3, int(columns.size())),
+                             updates.join(QStringLiteral(", "))),
+                    bound);
+}
+
+void PgTableStore::changedElsewhere() const
+{
+    throw DataError(QStringLiteral("Таблица %1: запись изменена или удалена на другом рабочем "
+                                   "месте, пока она была открыта здесь. Ваше изменение не "
+                                   "сохранено; на экране — запись, как она есть сейчас.")
+                        .arg(m_def.name));
+}
+
+void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
+{
+    inTransaction([&] {
+        QStringList sets, marks;
+        QVariantList bound{rowId, m_versions.value(rowId, -1)}, markValues;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (isMark(columns.at(i))) {
+                marks.append(columns.at(i));
+                markValues.append(values.at(i));
+                continue;
+            }
+            bound.append(values.at(i));
+            sets.append(
+                QStringLiteral("%1 = $%2").arg(identifier(columns.at(i))).arg(bound.size()));
+        }
+        // The seat's own marks are no other seat's business and change no version.
+        if (sets.isEmpty()) {
+            writeMarks(keyOf(rowId), marks, markValues);
+            return 0;
+        }
+        // Only the version this seat read may be replaced.
+        sets.append(QStringLiteral("rowversion = rowversion + 1"));
+        const PgResult result =
+            m_session->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = $1 AND rowversion = $2 "
+                                           "RETURNING rowversion, %3")
+                                .arg(m_table, sets.join(QStringLiteral(", ")),
+                                     m_hasMarks ? QStringLiteral("kod") : QStringLiteral("0")),
+                            bound);
+        if (result.rows() == 0)
+            changedElsewhere();
+        m_versions.insert(rowId, int(result.number(0, 0)));
+        if (!marks.isEmpty())
+            writeMarks(result.number(0, 1), marks, markValues);
+        return 0;
+    });
+}
+
+void PgTableStore::removeRow(qint64 rowId)
+{
+    // Only the version this seat read may go.
+    const PgResult result = m_session->exec(
+        QStringLiteral("DELETE FROM %1 WHERE rowid = $1 AND rowversion = $2").arg(m_table),
+        {rowId, m_versions.value(rowId, -1)});
+    if (result.affected() == 0)
+        changedElsewhere();
+    m_versions.remove(rowId);
+}
+
+void PgTableStore::remove(qint64 rowId)
+{
+    inTransaction([&] {
+        removeRow(rowId);
+        return 0;
+    });
+}
+
+void PgTableStore::removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
+                                    const QVariant& value)
+{
+    auto* other = dynamic_cast<PgTableStore*>(&detail);
+    if (!other || other->m_session != m_session)
+        throw DataError(
+            QStringLiteral("Таблица %1: подчинённая таблица не на том же сервере").arg(m_def.name));
+    inTransaction([&] {
+        m_session->exec(QStringLiteral("DELETE FROM %1 WHERE %2 = $1")
+                            .arg(other->m_table, identifier(detailColumn)),
+                        {value});
+        removeRow(rowId);
+        return 0;
+    });
+}
+
+qint64 PgTableStore::maxOf(const QString& column)
+{
+    return m_session
+        ->exec(
+            QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(identifier(column), m_table))
+        .number(0, 0);
+}
+
+qint64 PgTableStore::changeCount()
+{
+    // Every write of any seat bumps the table's counter (a trigger of the schema).
+    return m_session
+        ->exec(QStringLiteral("SELECT changes FROM tablechanges WHERE name = $1"),
+               {m_def.name.toLower()})
+        .number(0, 0);
+}
+
+bool PgTableStore::changedUnderneath()
+{
+    if (m_inBatch)
+        return false;
+    const qint64 now = changeCount();
+    const bool changed = now != m_seen;
+    m_seen = now;
+    return changed;
+}
+
+void PgTableStore::beginBatch()
+{
+    m_session->exec(QStringLiteral("BEGIN"));
+    m_batchStart = lockChanges();
+    m_inBatch = true;
+}
+
+void PgTableStore::commitBatch()
+{
+    m_inBatch = false;
+    noteOwnWrites(m_batchStart);
+    try {
+        m_session->exec(QStringLiteral("COMMIT"));
+    } catch (const DataError&) {
+        m_seen = -1; // the cursor re-reads what the server really holds
+        throw;
+    }
+}
+
+void PgTableStore::rollbackBatch()
+{
+    m_inBatch = false;
+    m_session->exec(QStringLiteral("ROLLBACK"));
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/fielddef.h"
+#include "data/tablestore.h"
+
+#include <QHash>
+
+#include <memory>
+
+class PgSession;
+
+// A table on the PostgreSQL server, shared by every seat. Rows are addressed by a hidden row
+// number; each row carries a version, so that a seat never overwrites a row another seat
+// changed or deleted since it read it. The recipients' print marks are the seat's own, kept
+// in a table of marks by seat and joined in as if they were columns of the row.
+class PgTableStore : public TableStore
+{
+public:
+    PgTableStore(std::shared_ptr<PgSession> session, const TableDef& definition,
+                 const QString& seat);
+
+    void open() override;
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    QStringList columns() const override { return m_columns; }
+    QList<IndexDef> indexes() const override { return m_def.indexes; }
+
+    void loadAll(const RowSink& sink) override;
+    qint64 insert(const QStringList& columns, const QVariantList& values) override;
+    qint64 insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition) override;
+    void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;
+    void remove(qint64 rowId) override;
+    void removeWithDetail(qint64 rowId, TableStore& detail, const QString& detailColumn,
+                          const QVariant& value) override;
+    qint64 maxOf(const QString& column) override;
+    bool changedUnderneath() override;
+    void beginBatch() override;
+    void commitBatch() override;
+    void rollbackBatch() override;
+
+private:
+    // Runs work in a transaction of its own, or in the batch's when one is open.
+    template <typename Work> auto inTransaction(Work work);
+    qint64 insertRow(const QStringList& columns, const QVariantList& values, int keyPosition,
+                     QVariantList* given);
+    void writeMarks(qint64 key, const QStringList& columns, const QVariantList& values);
+    qint64 keyOf(qint64 rowId);
+    void removeRow(qint64 rowId);
+    [[noreturn]] void changedElsewhere() const;
+    bool isMark(const QString& column) const;
+    qint64 changeCount();
+    qint64 lockChanges();
+    void noteOwnWrites(qint64 before);
+
+    std::shared_ptr<PgSession> m_session;
+    TableDef m_def;
+    QString m_seat;
+    QString m_table; // as the server names it, quoted
+    bool m_hasMarks = false;
+    bool m_open = false;
+    bool m_inBatch = false;
+    QStringList m_columns;
+    QHash<qint64, int> m_versions; // row number -> version as last read or written
+    qint64 m_seen = -1;            // the table's change count at the last load or check
+    qint64 m_batchStart = 0;
+};

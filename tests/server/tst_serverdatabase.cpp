@@ -1,0 +1,373 @@
+#include "data/cursor.h"
+#include "data/database.h"
+#include "data/databasesettings.h"
+#include "data/dataerror.h"
+#include "data/pgsession.h"
+#include "data/schema.h"
+#include "data/servercopy.h"
+#include "data/serverschema.h"
+#include "data/tablestore.h"
+#include "tests/support/openaddressbook.h"
+#include "tests/support/privatepgserver.h"
+#include "tests/support/testrecipients.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+// The settings of a seat on the private server.
+DatabaseSettings seatOn(const PrivatePgServer& server, const QString& name, const QString& seat)
+{
+    DatabaseSettings settings;
+    settings.engine = DatabaseSettings::Engine::PostgreSql;
+    settings.host = server.socketFolder();
+    settings.port = server.port();
+    settings.name = name;
+    settings.user = server.user();
+    settings.seat = seat;
+    return settings;
+}
+
+QString writeIni(const QTemporaryDir& dir, const QString& text)
+{
+    const QString path = dir.filePath(QStringLiteral("marvento.ini"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8());
+    return path;
+}
+
+// A cursor of one seat on a server table.
+struct Seat
+{
+    Seat(const DatabaseSettings& settings, const TableDef& def) : cursor(def)
+    {
+        QString problem;
+        database = Database::reach(settings, QString(), &problem);
+        if (!problem.isEmpty())
+            throw DataError(problem);
+        cursor.setStore(database.openTable(def.fileName, def.name));
+        // The key rule and the fresh marks, as the data module gives them.
+        cursor.setAfterInsert([](Cursor& c) {
+            c.setValue(QStringLiteral("Kod"), c.store()->maxOf(QStringLiteral("Kod")) + 1);
+            for (const char* mark : {"MetZakaz", "MetPrint", "MetOpis", "MetUvedomlenie"})
+                c.setValue(QLatin1String(mark), QStringLiteral("False"));
+        });
+        cursor.open();
+    }
+    Database database;
+    Cursor cursor;
+};
+
+void addRecipient(Cursor& klient, const QString& name)
+{
+    klient.insert();
+    klient.setValue(QStringLiteral("Name"), name);
+    klient.post();
+}
+
+} // namespace
+
+class TestServerDatabase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<PrivatePgServer>();
+        QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
+    // A fresh database with the program's tables for each test.
+    void init()
+    {
+        m_name = QStringLiteral("office%1").arg(++m_count);
+        QString error;
+        QVERIFY2(m_server->createDatabase(m_name, &error), qPrintable(error));
+        QString problem;
+        const Database database = Database::reach(seatOn(*m_server, m_name, "a"), {}, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ServerSchema::create(*database.session());
+    }
+
+    void settings_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QString>("problem"); // a part of the message; empty: accepted
+        QTest::addColumn<QString>("sslMode");
+        QTest::newRow("no section") << "[shpi]\nprint=true\n"
+                                    << ""
+                                    << "";
+        QTest::newRow("unknown engine") << "[database]\nengine=oracle\n"
+                                        << "oracle"
+                                        << "";
+        QTest::newRow("password") << "[database]\nengine=postgresql\nname=m\npassword=x\n"
+                                  << "пароль"
+                                  << "";
+        QTest::newRow("bad port") << "[database]\nengine=postgresql\nname=m\nport=70000\n"
+                                  << "70000"
+                                  << "";
+        QTest::newRow("no name") << "[database]\nengine=postgresql\n"
+                                 << "name"
+                                 << "";
+        QTest::newRow("remote without check")
+            << "[database]\nengine=postgresql\nname=m\nhost=db.office\nsslmode=require\n"
+            << "сертификат"
+            << "";
+        QTest::newRow("remote default") << "[database]\nengine=postgresql\nname=m\nhost=db.office\n"
+                                        << ""
+                                        << "verify-full";
+        QTest::newRow("local socket") << "[database]\nengine=PostgreSQL\nname=m\n"
+                                      << ""
+                                      << "";
+    }
+    void settings()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QString, problem);
+        QFETCH(QString, sslMode);
+        QTemporaryDir dir;
+        QString found;
+        const DatabaseSettings settings = DatabaseSettings::read(writeIni(dir, ini), &found);
+        if (problem.isEmpty()) {
+            QVERIFY2(found.isEmpty(), qPrintable(found));
+            QCOMPARE(settings.sslMode, sslMode);
+        } else {
+            QVERIFY2(found.contains(problem), qPrintable(found));
+            // A wrong setting leaves the table files, never a half-set server.
+            QCOMPARE(settings.engine, DatabaseSettings::Engine::TableFiles);
+        }
+    }
+
+    // Each failure at start names what failed and gives back the table files.
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("unreachable") << "/nonexistent"
+                                     << ""
+                                     << ""
+                                     << "недоступен";
+        QTest::newRow("unknown role") << ""
+                                      << "nobody"
+                                      << ""
+                                      << "отказал во входе";
+        QTest::newRow("no such database") << ""
+                                          << ""
+                                          << "missing"
+                                          << "отказал во входе";
+        QTest::newRow("no tables") << ""
+                                   << ""
+                                   << "postgres"
+                                   << "нет таблиц программы";
+    }
+    void startFailures()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, user);
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        QTemporaryDir dir;
+        const QString ini = writeIni(
+            dir,
+            QStringLiteral("[database]\nengine=postgresql\nhost=%1\nport=%2\nname=%3\n"
+                           "user=%4\n")
+                .arg(host.isEmpty() ? m_server->socketFolder() : host)
+                .arg(m_server->port())
+                .arg(name.isEmpty() ? m_name : name, user.isEmpty() ? m_server->user() : user));
+        QString found;
+        const Database database = Database::open(ini, dir.path(), &found);
+        QVERIFY2(found.contains(problem), qPrintable(found));
+        QCOMPARE(database.engine(), Database::Engine::TableFiles);
+        QVERIFY(!database.session());
+    }
+
+    void startsOnPreparedServer()
+    {
+        QTemporaryDir dir;
+        const QString ini = writeIni(
+            dir,
+            QStringLiteral("[database]\nengine=postgresql\nhost=%1\nport=%2\nname=%3\nuser=%4\n")
+                .arg(m_server->socketFolder())
+                .arg(m_server->port())
+                .arg(m_name, m_server->user()));
+        QString problem;
+        const Database database = Database::open(ini, dir.path(), &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(database.engine(), Database::Engine::PostgreSql);
+    }
+
+    void initRefusesDatabaseWithTables()
+    {
+        QString problem;
+        const Database database = Database::reach(seatOn(*m_server, m_name, "a"), {}, &problem);
+        Seat seat(seatOn(*m_server, m_name, "a"), Schema::klient());
+        addRecipient(seat.cursor, QStringLiteral("Иванов"));
+        QVERIFY_THROWS_EXCEPTION(DataError, ServerSchema::create(*database.session()));
+        seat.cursor.refresh();
+        QCOMPARE(seat.cursor.recordCount(), 1);
+    }
+
+    // Seats inserting at once by the key rule: every row stored, no key twice.
+    void seatsInsertingAtOnce_data()
+    {
+        QTest::addColumn<int>("seats");
+        QTest::newRow("two") << 2;
+        QTest::newRow("four") << 4;
+    }
+    void seatsInsertingAtOnce()
+    {
+        QFETCH(int, seats);
+        const int perSeat = 40;
+        std::vector<std::thread> threads;
+        QAtomicInt failures;
+        for (int s = 0; s < seats; ++s) {
+            threads.emplace_back([&, s] {
+                try {
+                    Seat seat(seatOn(*m_server, m_name, QString::number(s)), Schema::klient());
+                    for (int i = 0; i < perSeat; ++i)
+                        addRecipient(seat.cursor, QStringLiteral("seat %1 row %2").arg(s).arg(i));
+                } catch (const DataError& e) {
+                    qWarning("%s", qPrintable(e.message()));
+                    failures.fetchAndAddRelaxed(1);
+                }
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        QCOMPARE(failures.loadRelaxed(), 0);
+        Seat reader(seatOn(*m_server, m_name, "reader"), Schema::klient());
+        QCOMPARE(reader.cursor.recordCount(), seats * perSeat);
+        QSet<int> keys;
+        for (reader.cursor.first(); !reader.cursor.eof(); reader.cursor.next())
+            keys.insert(reader.cursor.value(QStringLiteral("Kod")).toInt());
+        QCOMPARE(keys.size(), seats * perSeat);
+        QCOMPARE(*std::max_element(keys.begin(), keys.end()), seats * perSeat);
+    }
+
+    void marksBelongToTheSeat()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        addRecipient(a.cursor, QStringLiteral("Иванов"));
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        a.cursor.setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+        a.cursor.post();
+        b.cursor.refresh();
+        QCOMPARE(b.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
+        b.cursor.setValue(QStringLiteral("MetZakaz"), QStringLiteral("True"));
+        b.cursor.post();
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(again.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        QCOMPARE(again.cursor.text(QStringLiteral("MetZakaz")), QStringLiteral("False"));
+        // A seat's marks do not count as a change of the shared row for anybody.
+        b.cursor.setValue(QStringLiteral("Name"), QStringLiteral("Петров"));
+        b.cursor.post();
+        QCOMPARE(b.cursor.text(QStringLiteral("MetZakaz")), QStringLiteral("True"));
+    }
+
+    void conflictingEditIsRefused()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        addRecipient(a.cursor, QStringLiteral("Иванов"));
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        a.cursor.setValue(QStringLiteral("Name"), QStringLiteral("Петров"));
+        a.cursor.post();
+        b.cursor.setValue(QStringLiteral("Name"), QStringLiteral("Сидоров"));
+        try {
+            b.cursor.post();
+            QFAIL("an edit over another seat's change was stored");
+        } catch (const DataError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("другом рабочем месте")),
+                     qPrintable(e.message()));
+        }
+        // The seat sees the row as it now is.
+        QCOMPARE(b.cursor.text(QStringLiteral("Name")), QStringLiteral("Петров"));
+        a.cursor.remove();
+        b.cursor.setValue(QStringLiteral("Name"), QStringLiteral("Сидоров"));
+        QVERIFY_THROWS_EXCEPTION(DataError, b.cursor.post());
+        QCOMPARE(b.cursor.recordCount(), 0);
+    }
+
+    void anotherSeatsChangeIsSeen()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        addRecipient(a.cursor, QStringLiteral("Иванов"));
+        QVERIFY(!a.cursor.store()->changedUnderneath()); // its own write is no news
+        QVERIFY(b.cursor.store()->changedUnderneath());
+        addRecipient(a.cursor, QStringLiteral("Петров"));
+        b.cursor.refresh();
+        QCOMPARE(b.cursor.recordCount(), 2);
+    }
+
+    void copyBringsEveryRowAndTheSeatsMarks()
+    {
+        OpenAddressBook book;
+        QVERIFY(book.open());
+        addTestRecipient(*book.dm.Klient(), QStringLiteral("Иванов"),
+                         {{"MetPrint", QStringLiteral("True")}});
+        addTestRecipient(*book.dm.Klient(), QStringLiteral("Петров"));
+        QString problem;
+        const Database server = Database::reach(seatOn(*m_server, m_name, "a"), {}, &problem);
+        const auto counts =
+            ServerCopy::copy(book.dm.database(), *server.session(), QStringLiteral("a"));
+        QVERIFY(counts.contains({QStringLiteral("Klient"), 2}));
+        QVERIFY(counts.contains({QStringLiteral("id"), 1}));
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(a.cursor.recordCount(), 2);
+        QVERIFY(a.cursor.locate(QStringLiteral("Name"), QStringLiteral("Иванов")));
+        QCOMPARE(a.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        QVERIFY(b.cursor.locate(QStringLiteral("Name"), QStringLiteral("Иванов")));
+        QCOMPARE(b.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
+        // The key rule goes on from the copied keys.
+        addRecipient(b.cursor, QStringLiteral("Сидоров"));
+        QCOMPARE(b.cursor.value(QStringLiteral("Kod")).toInt(), 3);
+        // A second copy would double the book: refused.
+        QVERIFY_THROWS_EXCEPTION(DataError, ServerCopy::copy(book.dm.database(), *server.session(),
+                                                             QStringLiteral("a")));
+    }
+
+    // A row the server cannot take, late in the copy, leaves the server as it was.
+    void copyIsAllOrNothing()
+    {
+        OpenAddressBook book;
+        QVERIFY(book.open());
+        addTestRecipient(*book.dm.Klient(), QStringLiteral("Иванов"));
+        {
+            // Older files do not hold texts to their declared size; the server does.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "overlong");
+            db.setDatabaseName(book.install.databaseFolder() + QStringLiteral("/info.DB"));
+            QVERIFY(db.open());
+            QSqlQuery insert(db);
+            QVERIFY(insert.exec(QStringLiteral("INSERT INTO info (kod, Info) VALUES (1, '%1')")
+                                    .arg(QString(300, u'x'))));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("overlong"));
+        QString problem;
+        const Database server = Database::reach(seatOn(*m_server, m_name, "a"), {}, &problem);
+        QVERIFY_THROWS_EXCEPTION(DataError, ServerCopy::copy(book.dm.database(), *server.session(),
+                                                             QStringLiteral("a")));
+        QCOMPARE(server.session()->exec(QStringLiteral("SELECT count(*) FROM klient")).number(0, 0),
+                 0);
+    }
+
+private:
+    std::unique_ptr<PrivatePgServer> m_server;
+    QString m_name;
+    int m_count = 0;
+};
+
+QTEST_GUILESS_MAIN(TestServerDatabase)
+#include "tst_serverdatabase.moc"
