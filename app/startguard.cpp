@@ -5,6 +5,7 @@
 #include "paradox/paradoxconversion.h"
 #include "platform/prompter.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 
 bool lockDataFolderOrRefuse(DataFolderLock& lock, QWidget* parent)
@@ -31,7 +32,7 @@ bool convertParadoxOrEnd(const QString& dataFolder, QWidget* parent)
         return false;
     ParadoxConversionReport report;
     QString error;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     const bool converted = ParadoxConversion::convert(dataFolder, dataFolder, &report, &error);
     QGuiApplication::restoreOverrideCursor();
     if (!converted) {

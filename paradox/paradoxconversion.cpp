@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -36,11 +37,19 @@ struct Converted
     QList<QVariantList> rows;
 };
 
-// The table a file belongs to: its name up to the first dot ("Klient" of "Klient.MB" and
-// "Klient.DB-wal").
+// The table a file belongs to: a table file or one of its companions (Paradox's index,
+// memo and validity files, SQLite's journals), as "klient" for "Klient.MB" or
+// "Klient.DB-wal"; empty for any other file ("info.txt" is no part of the table info).
 QString tableStem(const QString& fileName)
 {
-    return fileName.section(u'.', 0, 0).toLower();
+    static const QRegularExpression companion(
+        QStringLiteral("^(DB|PX|MB|VAL|TV|FAM|SET|[XY][0-9A-F]{2}|[XY]G[0-9A-F])"
+                       "(-(WAL|SHM|JOURNAL))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const qsizetype dot = fileName.indexOf(u'.');
+    if (dot <= 0 || !companion.match(fileName.mid(dot + 1)).hasMatch())
+        return {};
+    return fileName.left(dot).toLower();
 }
 
 // The old program kept the information editor's password as typed; ours keeps only its hash.
