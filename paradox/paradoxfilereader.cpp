@@ -288,28 +288,40 @@ bool ParadoxFileReader::read(const QString& path, const ParadoxLimits& limits, P
     }
 
     RecordDecoder decoder(doc.get(), codePage, limits, hasMemo ? &memo : nullptr);
-    std::vector<char> record(size_t(header.recordSize) + 16, 0);
-    const int records = int(header.records);
-    table->rows.reserve(records);
-    for (int r = 0; r < records; ++r) {
-        if (!PX_get_record(doc.get(), r, record.data())) {
-            *reason = QStringLiteral("запись %1 не читается: %2").arg(r + 1).arg(pxError);
+    // The records are taken from the blocks the header check walked: pxlib finds a record
+    // by walking the chain from its start each time, which is quadratic in the table's size.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = QStringLiteral("файл не открывается: %1").arg(file.errorString());
+        return false;
+    }
+    table->rows.reserve(qsizetype(header.records));
+    int number = 0;
+    for (const ParadoxHeader::Block& block : std::as_const(header.blocks)) {
+        QByteArray bytes;
+        if (file.seek(block.records))
+            bytes = file.read(qint64(block.count) * header.recordSize);
+        if (bytes.size() != qsizetype(block.count) * header.recordSize) {
+            *reason = QStringLiteral("файл обрезан на записи %1").arg(number + 1);
             return false;
         }
-        QVariantList row;
-        row.reserve(fieldCount);
-        char* at = record.data();
-        for (const ParadoxField& field : std::as_const(table->fields)) {
-            QVariant value;
-            QString fault;
-            if (!decoder.value(field, at, &value, &fault)) {
-                *reason = QStringLiteral("запись %1: %2").arg(r + 1).arg(fault);
-                return false;
+        for (int r = 0; r < block.count; ++r) {
+            ++number;
+            QVariantList row;
+            row.reserve(fieldCount);
+            char* at = bytes.data() + qsizetype(r) * header.recordSize;
+            for (const ParadoxField& field : std::as_const(table->fields)) {
+                QVariant value;
+                QString fault;
+                if (!decoder.value(field, at, &value, &fault)) {
+                    *reason = QStringLiteral("запись %1: %2").arg(number).arg(fault);
+                    return false;
+                }
+                row.append(std::move(value));
+                at += field.size;
             }
-            row.append(std::move(value));
-            at += field.size;
+            table->rows.append(std::move(row));
         }
-        table->rows.append(std::move(row));
     }
     return true;
 }

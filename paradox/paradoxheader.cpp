@@ -138,6 +138,8 @@ bool ParadoxHeader::check(const QString& path, const ParadoxLimits& limits, Para
                 return false;
             }
             counted += added / h->recordSize + 1;
+            h->blocks.append({h->headerSize + qint64(block - 1) * h->blockSize + kBlockHeader,
+                              added / h->recordSize + 1});
         }
         block = next;
     }

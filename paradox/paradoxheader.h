@@ -22,6 +22,15 @@ struct ParadoxHeader
     int codePage = 0;
     bool encrypted = false;
 
+    // The data blocks in the order of their chain: where each one's records begin and how
+    // many it holds (filled by check()).
+    struct Block
+    {
+        qint64 records; // offset of the first record in the file
+        int count;
+    };
+    QList<Block> blocks;
+
     // True when the first bytes of the file are those of a Paradox data table. Reads only
     // the header; says nothing of the rest.
     static bool isParadoxTable(const QString& path);
