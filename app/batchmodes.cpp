@@ -2,6 +2,7 @@
 
 #include "envelopes/envelopebatchexport.h"
 #include "exchange/exchangebatch.h"
+#include "paradox/paradoxbatch.h"
 #include "postforms/postformbatchexport.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,9 @@ int BatchModes::run(const ProgramCommandLine& commandLine, const QString& baseFo
         return ExchangeBatch::importFile(commandLine.modeValue(), baseFolder, out, err);
     case Mode::Export:
         return ExchangeBatch::exportFile(commandLine.modeValue(), baseFolder, out, err);
+    case Mode::ConvertParadox:
+        return ParadoxBatch::run(commandLine.modeValue(), commandLine.replace(),
+                                 QDir(baseFolder).filePath(QStringLiteral("db")), out, err);
     case Mode::Window:
         break;
     }

@@ -105,6 +105,8 @@ int main(int argc, char* argv[])
     DataFolderLock lock(databaseFolder(QDir::currentPath()));
     if (!lockDataFolderOrRefuse(lock, nullptr))
         return EXIT_FAILURE;
+    if (!convertParadoxOrEnd(databaseFolder(QDir::currentPath()), nullptr))
+        return EXIT_FAILURE;
 
     TerminationWatcher termination;
     ProgramWindows windows;

@@ -21,9 +21,9 @@ struct ModeOption
     QStringList examples;
 };
 
-const std::array<ModeOption, 4>& modeOptions()
+const std::array<ModeOption, 5>& modeOptions()
 {
-    static const std::array<ModeOption, 4> options{{
+    static const std::array<ModeOption, 5> options{{
         {Mode::Envelopes,
          "export-envelopes",
          "ТИП",
@@ -62,6 +62,17 @@ const std::array<ModeOption, 4>& modeOptions()
          "записывает всех получателей в книгу xlsx по шаблону export.xlsx из папки\n"
          "      программы.",
          {QStringLiteral("Vozaziz --export получатели.xlsx")}},
+        {Mode::ConvertParadox,
+         "convert-paradox",
+         "ПАПКА",
+         "папку",
+         {QStringLiteral("replace")},
+         "переносит таблицы прежней программы (формат Paradox: Klient.DB, MyData.DB ...) из\n"
+         "      ПАПКИ в папку db: сообщает, сколько записей перенесено из каждой таблицы, и\n"
+         "      каждую запись, которую перенести нельзя, с причиной. Если в db уже есть\n"
+         "      получатели, нужен --replace; заменённые таблицы остаются в db/paradox-<дата>.",
+         {QStringLiteral("Vozaziz --convert-paradox /media/старая/db"),
+          QStringLiteral("Vozaziz --convert-paradox /media/старая/db --replace")}},
     }};
     return options;
 }
@@ -78,6 +89,25 @@ const std::array<ValueOption, 2> kValueOptions{{
     {"output", "ФАЙЛ.pdf", "файл", "файл, в который записываются конверты или форма"},
     {"template", "ШАБЛОН.fr3", "шаблон", "шаблон конверта для типа FR, из папки программы"},
 }};
+
+// Options without a value, each allowed with the modes that list it among their extras.
+struct FlagOption
+{
+    const char* name;
+    const char* description;
+};
+
+const std::array<FlagOption, 1> kFlagOptions{{
+    {"replace", "для --convert-paradox: заменить таблицы, в которых уже есть получатели"},
+}};
+
+bool isFlag(const QString& name)
+{
+    for (const FlagOption& option : kFlagOptions)
+        if (name == QLatin1String(option.name))
+            return true;
+    return false;
+}
 
 const QString kHelp = QStringLiteral("help");
 const QString kVersion = QStringLiteral("version");
@@ -110,8 +140,8 @@ QString valueWord(const QString& name)
 
 bool isKnownOption(const QString& name)
 {
-    return !valueWord(name).isEmpty() || name == QLatin1String("h") || name == kHelp ||
-           name == kVersion;
+    return !valueWord(name).isEmpty() || isFlag(name) || name == QLatin1String("h") ||
+           name == kHelp || name == kVersion;
 }
 
 QString padded(const QString& text, qsizetype width)
@@ -131,6 +161,8 @@ ProgramCommandLine::ProgramCommandLine()
     for (const ValueOption& option : kValueOptions)
         m_parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), {},
                                               QString::fromUtf8(option.valueName)));
+    for (const FlagOption& option : kFlagOptions)
+        m_parser.addOption(QCommandLineOption(QString::fromLatin1(option.name)));
     m_parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), kHelp}));
     m_parser.addOption(QCommandLineOption(kVersion));
 }
@@ -162,6 +194,8 @@ bool ProgramCommandLine::parse(const QStringList& arguments)
         return true;
     }
     for (const QString& name : m_parser.optionNames()) {
+        if (isFlag(name))
+            continue;
         // "--export-form --output x.pdf": the parser took the next option for the value.
         const QString value = m_parser.value(name);
         if (value.isEmpty() || (value.startsWith(u'-') && isKnownOption(bareName(value))))
@@ -245,6 +279,9 @@ QString ProgramCommandLine::helpText()
         text += padded(QStringLiteral("--%1 %2").arg(QString::fromLatin1(option.name),
                                                      QString::fromUtf8(option.valueName)),
                        width) +
+                QString::fromUtf8(option.description) + u'\n';
+    for (const FlagOption& option : kFlagOptions)
+        text += padded(QStringLiteral("--%1").arg(QString::fromLatin1(option.name)), width) +
                 QString::fromUtf8(option.description) + u'\n';
     text += padded(QStringLiteral("-h, --help"), width) + QStringLiteral("показать эту справку\n");
     text += padded(QStringLiteral("--version"), width) + QStringLiteral("показать версию\n");

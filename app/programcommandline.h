@@ -24,7 +24,8 @@ public:
         Envelopes,
         Form,
         Import,
-        Export
+        Export,
+        ConvertParadox
     };
 
     ProgramCommandLine();
@@ -40,6 +41,7 @@ public:
     QString modeValue() const { return m_modeValue; }
     QString output() const { return m_parser.value(QStringLiteral("output")); }
     QString templateName() const { return m_parser.value(QStringLiteral("template")); }
+    bool replace() const { return m_parser.isSet(QStringLiteral("replace")); }
 
     static QString helpText();
     static QString versionText();

@@ -1,6 +1,7 @@
 #pragma once
 
 class DataFolderLock;
+class QString;
 class QWidget;
 
 // Takes the data folder for this run. When another running program works on it, the user
@@ -8,3 +9,8 @@ class QWidget;
 // A folder that cannot hold a lock file (missing, read-only) is no reason to refuse: the
 // tables that cannot be opened are reported at the first showing.
 bool lockDataFolderOrRefuse(DataFolderLock& lock, QWidget* parent);
+
+// When the data folder holds tables of the old program (Paradox), asks whether to convert
+// them and does so. False when the program is to end: the user declined (nothing changed)
+// or the conversion failed (nothing changed, the user was told why).
+bool convertParadoxOrEnd(const QString& dataFolder, QWidget* parent);

@@ -5,48 +5,16 @@
 #include "spreadsheet/sheetstream.h"
 #include "spreadsheet/workbookreader.h"
 
+#include "platform/readerprocess.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <malloc.h>
 #include <new>
-#include <sys/resource.h>
-#include <unistd.h>
-
-// AddressSanitizer reserves terabytes of address space for its shadow memory.
-#if defined(__SANITIZE_ADDRESS__)
-#define MARVENTO_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARVENTO_ASAN
-#endif
-#endif
 
 namespace {
-
-void limit(int resource, rlim_t value)
-{
-    const rlimit bound{value, value};
-    setrlimit(resource, &bound);
-}
-
-void limitResources()
-{
-    // The package and its parts are unpacked into large buffers, one after the other: the
-    // memory one leaves is kept for the next instead of being handed back and faulted in
-    // again page by page. The address-space limit below still bounds it all.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    limit(RLIMIT_CORE, 0);
-    limit(RLIMIT_CPU, 60);    // seconds
-    limit(RLIMIT_FSIZE, 0);   // writes no file
-    limit(RLIMIT_NOFILE, 32); // the workbook, the pipe and the libraries' own
-#if !defined(MARVENTO_ASAN)
-    limit(RLIMIT_AS, rlim_t(1536) * 1024 * 1024);
-#endif
-}
 
 bool number(const char* text, long long low, long long high, long long* value)
 {
@@ -56,27 +24,11 @@ bool number(const char* text, long long low, long long high, long long* value)
     return errno == 0 && end != text && *end == '\0' && *value >= low && *value <= high;
 }
 
-bool writeAll(const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    limitResources();
+    ReaderProcess::limitResources();
     long long values[5] = {};
     const long long high[5] = {1000, 1000000, 10000000, 1LL << 40, 1LL << 40};
     bool ok = argc == 7;
@@ -106,5 +58,5 @@ int main(int argc, char** argv)
     } catch (const std::bad_alloc&) {
         answer = SheetStream::encodeRefusal(QStringLiteral("книга слишком велика для чтения"));
     }
-    return writeAll(answer) ? 0 : 3;
+    return ReaderProcess::writeAll(answer) ? 0 : 3;
 }

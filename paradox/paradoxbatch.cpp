@@ -1,0 +1,71 @@
+#include "paradox/paradoxbatch.h"
+
+#include "data/dataerror.h"
+#include "data/schema.h"
+#include "data/sqlitetablestore.h"
+#include "paradox/paradoxconversion.h"
+#include "paradox/paradoxheader.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// Recipients already in our own table of the data folder.
+qint64 recipientsIn(const QString& dataFolder)
+{
+    const QString path = SqliteTableStore::findFile(dataFolder, Schema::klient().fileName);
+    if (path.isEmpty() || ParadoxHeader::isParadoxTable(path))
+        return 0;
+    SqliteTableStore store(dataFolder, Schema::klient().fileName, Schema::klient().name);
+    store.open();
+    qint64 count = 0;
+    store.loadAll([&count](qint64, const TableStore::LoadedRow&) { ++count; });
+    store.close();
+    return count;
+}
+
+} // namespace
+
+int ParadoxBatch::run(const QString& sourceFolder, bool replace, const QString& dataFolder,
+                      QTextStream& out, QTextStream& err)
+{
+    if (!QFileInfo(sourceFolder).isDir()) {
+        err << QStringLiteral("Папка «%1» не найдена.").arg(QDir::toNativeSeparators(sourceFolder))
+            << Qt::endl;
+        return 1;
+    }
+    if (!replace) {
+        qint64 recipients = 0;
+        try {
+            recipients = recipientsIn(dataFolder);
+        } catch (const DataError& e) {
+            err << QStringLiteral("Таблица получателей не открывается: %1").arg(e.message())
+                << Qt::endl;
+            return 1;
+        }
+        if (recipients > 0) {
+            err << QStringLiteral("В папке db уже есть получатели (%1); чтобы заменить таблицы "
+                                  "преобразованными, добавьте --replace.")
+                       .arg(recipients)
+                << Qt::endl;
+            return 1;
+        }
+    }
+    ParadoxConversionReport report;
+    QString error;
+    if (!ParadoxConversion::convert(sourceFolder, dataFolder, &report, &error)) {
+        err << QStringLiteral("Преобразование не выполнено, ничего не изменено. ") << error
+            << Qt::endl;
+        return 1;
+    }
+    for (const ParadoxConversionReport::Table& table : std::as_const(report.tables))
+        out << QStringLiteral("%1: преобразовано записей: %2").arg(table.fileName).arg(table.rows)
+            << Qt::endl;
+    for (const QString& row : std::as_const(report.skippedRows))
+        out << QStringLiteral("Не преобразована: ") << row << Qt::endl;
+    out << QStringLiteral("Прежние таблицы сохранены в папке db/%1.").arg(report.keptFolder)
+        << Qt::endl;
+    return 0;
+}
