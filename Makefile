@@ -2,7 +2,7 @@
 DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-svg-dev \
         libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
         qt6-translations-l10n libquazip1-qt6-dev libcurl4-openssl-dev python3-aiosmtpd openssl \
-        pkg-config liborcus-dev libfreexl-dev cups zbar-tools fonts-wine
+        pkg-config liborcus-dev libfreexl-dev cups zbar-tools fonts-wine ninja-build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler. The
@@ -26,8 +26,11 @@ deps:
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# A new build folder uses Ninja, which starts a library's compiles before the libraries it
+# links are done; an existing folder keeps the generator it was made with.
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@if [ -f build/CMakeCache.txt ]; then generator=""; else generator="-G Ninja"; fi; \
+	cmake -S . -B build $$generator -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 build: configure
 	cmake --build build -j$(JOBS)
