@@ -3,7 +3,7 @@ DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqli
         libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
         qt6-translations-l10n libquazip1-qt6-dev libcurl4-openssl-dev python3-aiosmtpd openssl \
         pkg-config liborcus-dev libfreexl-dev pxlib-dev cups zbar-tools fonts-wine dpkg-dev file \
-        lintian libpq-dev postgresql
+        lintian libpq-dev postgresql ninja-build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler. The
@@ -27,8 +27,11 @@ deps:
 	  apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
 	fi
 
+# A new build folder uses Ninja, which starts a library's compiles before the libraries it
+# links are done; an existing folder keeps the generator it was made with.
 configure: deps
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@if [ -f build/CMakeCache.txt ]; then generator=""; else generator="-G Ninja"; fi; \
+	cmake -S . -B build $$generator -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 
 build: configure
 	cmake --build build -j$(JOBS)

@@ -25,13 +25,29 @@ function(marvento_add_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC marvento_common ${ARG_LIBS})
     target_precompile_headers(${name} PRIVATE ${MARVENTO_PCH_HEADERS})
+    # A library's sources are compiled a few at a time in one unit: the Qt headers they share
+    # are parsed once per unit instead of once per file, which is most of a fresh build.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${MARVENTO_UNITY_BUILD})
 endfunction()
+
+# Every test is compiled with the same Qt modules and without Qt's per-folder test-data
+# paths (no test looks its data up through them), so that one precompiled header of the
+# test framework, made by tests/CMakeLists.txt, serves them all: GCC takes a precompiled
+# header only where every macro it looked at is defined as it was then.
+set(MARVENTO_TEST_PCH_HEADERS ${MARVENTO_PCH_HEADERS} <QtTest> <QtWidgets> <QSqlDatabase>
+    <QSqlQuery> <QTemporaryDir> <QProcess>)
+add_library(marvento_test_common INTERFACE)
+target_link_libraries(marvento_test_common INTERFACE
+    marvento_common Qt6::Test Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport)
+target_compile_options(marvento_test_common INTERFACE
+    -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 
 # One line per test: marvento_add_test(tst_cursor SOURCES tst_cursor.cpp LIBS data)
 function(marvento_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE marvento_common Qt6::Test ${ARG_LIBS})
+    target_link_libraries(${name} PRIVATE marvento_test_common ${ARG_LIBS})
+    target_precompile_headers(${name} REUSE_FROM marvento_test_pch)
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)

@@ -12,11 +12,11 @@ namespace {
 // Copies the part as it is, except each inline-string cell, which is written anew with its
 // address, its style and the number of its text. Fed by the same XML parser liborcus reads
 // the part with, so both see the same cells.
-class Rewriter
+class InlineStringRewriter
 {
 public:
-    Rewriter(const QByteArray& part, std::size_t firstIndex, std::size_t maxTextBytes,
-             QByteArray* out, std::vector<std::string>* texts)
+    InlineStringRewriter(const QByteArray& part, std::size_t firstIndex, std::size_t maxTextBytes,
+                         QByteArray* out, std::vector<std::string>* texts)
         : m_part(part), m_firstIndex(firstIndex), m_maxTextBytes(maxTextBytes), m_out(out),
           m_texts(texts)
     {}
@@ -155,10 +155,11 @@ bool InlineStringCells::rewrite(const QByteArray& part, QByteArray* out)
     QByteArray rewritten;
     rewritten.reserve(part.size() + part.size() / 8);
     std::vector<std::string> texts;
-    Rewriter rewriter(part, kFirstIndex + m_texts.size(), std::size_t(m_maxCellChars) * 4,
-                      &rewritten, &texts);
+    InlineStringRewriter rewriter(part, kFirstIndex + m_texts.size(),
+                                  std::size_t(m_maxCellChars) * 4, &rewritten, &texts);
     try {
-        orcus::sax_parser<Rewriter> parser(part.constData(), std::size_t(part.size()), rewriter);
+        orcus::sax_parser<InlineStringRewriter> parser(part.constData(), std::size_t(part.size()),
+                                                       rewriter);
         parser.parse();
     } catch (const std::exception&) {
         return false;

@@ -13,10 +13,10 @@ namespace {
 
 // Copies the part as it is, except the start tag of each relationship with an absolute
 // internal target, which is written anew with the target made relative.
-class Rewriter
+class TargetRewriter
 {
 public:
-    Rewriter(const QByteArray& part, std::string_view fromFolder, QByteArray* out)
+    TargetRewriter(const QByteArray& part, std::string_view fromFolder, QByteArray* out)
         : m_part(part), m_fromFolder(fromFolder), m_out(out)
     {}
 
@@ -117,9 +117,10 @@ bool RelationshipTargets::makeRelative(const QString& name, const QByteArray& pa
     const std::string fromFolder = rels == std::string::npos ? std::string() : path.substr(0, rels);
     QByteArray rewritten;
     rewritten.reserve(part.size() + 256);
-    Rewriter rewriter(part, fromFolder, &rewritten);
+    TargetRewriter rewriter(part, fromFolder, &rewritten);
     try {
-        orcus::sax_parser<Rewriter> parser(part.constData(), std::size_t(part.size()), rewriter);
+        orcus::sax_parser<TargetRewriter> parser(part.constData(), std::size_t(part.size()),
+                                                 rewriter);
         parser.parse();
     } catch (const std::exception&) {
         return false;
