@@ -4,6 +4,7 @@
 #include "app/startguard.h"
 #include "app/terminationwatcher.h"
 #include "app/tformvozaziz.h"
+#include "data/database.h"
 #include "data/datafolderlock.h"
 #include "platform/prompter.h"
 #include "platform/userdatafolder.h"
@@ -102,14 +103,20 @@ int main(int argc, char* argv[])
     }
     QDir::setCurrent(baseFolder); // just made or checked, so it is there
 
+    // First, so that a server that cannot be used ends the start with nothing touched.
+    Database database;
+    if (!openDatabaseOrEnd(QDir::currentPath(), nullptr, &database))
+        return EXIT_FAILURE;
     DataFolderLock lock(databaseFolder(QDir::currentPath()));
     if (!lockDataFolderOrRefuse(lock, nullptr))
         return EXIT_FAILURE;
-    if (!convertParadoxOrEnd(databaseFolder(QDir::currentPath()), nullptr))
+    // The old program's tables can only be converted into table files.
+    if (database.engine() == Database::Engine::TableFiles &&
+        !convertParadoxOrEnd(databaseFolder(QDir::currentPath()), nullptr))
         return EXIT_FAILURE;
 
     TerminationWatcher termination;
-    ProgramWindows windows;
+    ProgramWindows windows(database);
     termination.setMainWindow(windows.FormVozaziz());
     windows.FormVozaziz()->show();
     return QApplication::exec();

@@ -5,6 +5,7 @@
 #include "app/templateenvelopesadapter.h"
 #include "app/tformpoka.h"
 #include "app/tformvozaziz.h"
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "data/tdm.h"
 #include "designer/templateoperations.h"
@@ -31,6 +32,10 @@
 #include <QFileDialog>
 
 ProgramWindows::ProgramWindows()
+    : ProgramWindows(Database(QDir(QDir::currentPath().trimmed()).filePath(QStringLiteral("db"))))
+{}
+
+ProgramWindows::ProgramWindows(const Database& database)
 {
     m_main = std::make_unique<TFormVozaziz>();
     m_main->FormCreate();
@@ -38,7 +43,7 @@ ProgramWindows::ProgramWindows()
     m_dm = std::make_unique<TDM>();
     const QString folder = QDir::currentPath().trimmed();
     m_main->importDialog()->setDirectory(folder);
-    m_dm->DataModuleCreate(folder);
+    m_dm->DataModuleCreate(database);
     m_main->setDataModule(m_dm.get());
 
     m_addressBook = std::make_unique<AddressBookCommands>(m_dm.get(), m_main.get());

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AddressBookCommands;
+class Database;
 class ExchangeCommands;
 class OnlineServices;
 class ApplicationPrinter;
@@ -30,8 +31,11 @@ class TemplateOperations;
 class ProgramWindows
 {
 public:
-    // Uses the current folder as the base folder, as the launcher leaves it.
+    // Uses the current folder as the base folder, as the launcher leaves it, and the tables
+    // of its db folder.
     ProgramWindows();
+    // The same with the tables where the start found them (a server, say).
+    explicit ProgramWindows(const Database& database);
     ~ProgramWindows();
 
     TFormVozaziz* FormVozaziz() const { return m_main.get(); }

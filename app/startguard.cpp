@@ -1,11 +1,13 @@
 #include "app/startguard.h"
 
+#include "data/database.h"
 #include "data/datafolderlock.h"
 #include "paradox/folderexchange.h"
 #include "paradox/paradoxconversion.h"
 #include "platform/prompter.h"
 
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 
 bool lockDataFolderOrRefuse(DataFolderLock& lock, QWidget* parent)
@@ -13,6 +15,18 @@ bool lockDataFolderOrRefuse(DataFolderLock& lock, QWidget* parent)
     if (lock.acquire() != DataFolderLock::Result::HeldByAnother)
         return true;
     Prompter::instance().error(parent, lock.refusal());
+    return false;
+}
+
+bool openDatabaseOrEnd(const QString& baseFolder, QWidget* parent, Database* database)
+{
+    const QDir base(baseFolder);
+    QString problem;
+    *database = Database::open(base.filePath(QStringLiteral("marvento.ini")),
+                               base.filePath(QStringLiteral("db")), &problem);
+    if (problem.isEmpty())
+        return true;
+    Prompter::instance().error(parent, problem);
     return false;
 }
 

@@ -38,11 +38,27 @@ OpenFailure OpenFailure::classify(const QString& table, const QString& fileName,
     return failure;
 }
 
+OpenFailure OpenFailure::onServer(const QString& table, const QString& detail)
+{
+    return OpenFailure{table, {}, {}, Reason::Server, detail};
+}
+
+OpenFailure OpenFailure::unusableDatabase(const QString& problem)
+{
+    return OpenFailure{{}, {}, {}, Reason::Server, problem};
+}
+
 QString OpenFailure::message() const
 {
     const QString where = QDir::toNativeSeparators(folder);
     QString text;
     switch (reason) {
+    case Reason::Server:
+        if (table.isEmpty())
+            return detail;
+        text = QStringLiteral("Не удалось открыть таблицу %1 на сервере базы данных.\n%2")
+                   .arg(table, detail);
+        break;
     case Reason::NoFolder:
         return QStringLiteral("Папка с таблицами «%1» не найдена. Ни одна таблица не открыта: "
                               "список получателей пуст, команды, которым нужны таблицы, "

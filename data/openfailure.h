@@ -12,7 +12,8 @@ struct OpenFailure
         Missing,  // the folder is there, the file is not
         ReadOnly, // the file or its folder cannot be written
         Full,     // the disk has no room left for the table's journal
-        Damaged   // the file is there but is no table of the program (or a broken one)
+        Damaged,  // the file is there but is no table of the program (or a broken one)
+        Server    // the server named in marvento.ini could not be used, or its table not read
     };
 
     QString table;    // e.g. "Klient"
@@ -24,6 +25,10 @@ struct OpenFailure
     // Looks at the folder and file to tell why opening failed.
     static OpenFailure classify(const QString& table, const QString& fileName,
                                 const QString& folder, const QString& detail);
+    // The server's table could not be read; detail says why.
+    static OpenFailure onServer(const QString& table, const QString& detail);
+    // The database marvento.ini names cannot be used; no table is opened.
+    static OpenFailure unusableDatabase(const QString& problem);
     // In Russian: the file, the reason, and that the tables after it stay closed too.
     QString message() const;
     // The same on one line, for the batch modes' error output.

@@ -64,12 +64,31 @@ void TDM::attachRules()
 
 void TDM::DataModuleCreate(const QString& baseFolder)
 {
-    m_database = Database(QDir(baseFolder.trimmed()).filePath(QStringLiteral("db")));
+    const QDir base(baseFolder.trimmed());
+    QString problem;
+    const Database database = Database::open(base.filePath(QStringLiteral("marvento.ini")),
+                                             base.filePath(QStringLiteral("db")), &problem);
+    if (problem.isEmpty()) {
+        DataModuleCreate(database);
+        return;
+    }
+    // Nothing is opened, not even the table files the setting did not ask for.
+    for (Cursor* cursor :
+         {m_user, m_klient, m_userName, m_kateg, m_myData, m_printDay, m_id, m_info})
+        cursor->close();
+    m_database = database;
+    m_openFailure = OpenFailure::unusableDatabase(problem);
+}
+
+void TDM::DataModuleCreate(const Database& database)
+{
+    m_database = database;
     const QString folder = m_database.folder();
     m_openFailure.reset();
     // Before any table is opened, so that the journals SQLite makes beside them inherit the
     // tightened mode. A mode that cannot be set is no reason not to start.
-    DataFolderPermissions::tighten(folder);
+    if (m_database.engine() == Database::Engine::TableFiles)
+        DataFolderPermissions::tighten(folder);
     struct Step
     {
         Cursor* cursor;
@@ -102,8 +121,11 @@ void TDM::DataModuleCreate(const QString& baseFolder)
             // Start-up goes on: this table and every later one stay closed, and the first
             // showing of the main window names this file.
             step.cursor->close();
-            m_openFailure = OpenFailure::classify(
-                step.cursor->tableName(), QLatin1String(step.fileName), folder, e.message());
+            m_openFailure =
+                m_database.engine() == Database::Engine::TableFiles
+                    ? OpenFailure::classify(step.cursor->tableName(), QLatin1String(step.fileName),
+                                            folder, e.message())
+                    : OpenFailure::onServer(step.cursor->tableName(), e.message());
             return;
         }
     }

@@ -25,9 +25,13 @@ public:
     explicit TDM(QObject* parent = nullptr);
     ~TDM() override;
 
-    // Opens the tables of <baseFolder>/db in their fixed order; the first table that fails
-    // ends the opening silently, leaving it and every later table closed.
+    // Opens the tables where <baseFolder>/marvento.ini says they are (<baseFolder>/db unless
+    // its [database] section names a server) in their fixed order; the first table that fails
+    // ends the opening silently, leaving it and every later table closed. A server that cannot
+    // be used leaves every table closed, the reason in openFailure().
     void DataModuleCreate(const QString& baseFolder);
+    // The same on a database already opened (the program's start opens it first).
+    void DataModuleCreate(const Database& database);
     QString databaseFolder() const { return m_database.folder(); }
     // Where the tables live, for whatever opens more of them.
     const Database& database() const { return m_database; }
