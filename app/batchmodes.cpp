@@ -1,5 +1,6 @@
 #include "app/batchmodes.h"
 
+#include "app/serverbatch.h"
 #include "envelopes/envelopebatchexport.h"
 #include "exchange/exchangebatch.h"
 #include "paradox/paradoxbatch.h"
@@ -36,6 +37,10 @@ int BatchModes::run(const ProgramCommandLine& commandLine, const QString& baseFo
     case Mode::ConvertParadox:
         return ParadoxBatch::run(commandLine.modeValue(), commandLine.replace(),
                                  QDir(baseFolder).filePath(QStringLiteral("db")), out, err);
+    case Mode::ServerInit:
+        return ServerBatch::init(baseFolder, out, err);
+    case Mode::CopyToServer:
+        return ServerBatch::copy(baseFolder, out, err);
     case Mode::Window:
         break;
     }

@@ -14,16 +14,16 @@ struct ModeOption
 {
     Mode mode;
     const char* name;
-    const char* valueName;
+    const char* valueName; // null for a mode that takes no value
     const char* valueWord; // "нужно указать ..." when the value is missing
     QStringList extras;
     const char* description;
     QStringList examples;
 };
 
-const std::array<ModeOption, 5>& modeOptions()
+const std::array<ModeOption, 7>& modeOptions()
 {
-    static const std::array<ModeOption, 5> options{{
+    static const std::array<ModeOption, 7> options{{
         {Mode::Envelopes,
          "export-envelopes",
          "ТИП",
@@ -73,6 +73,24 @@ const std::array<ModeOption, 5>& modeOptions()
          "      получатели, нужен --replace; заменённые таблицы остаются в db/paradox-<дата>.",
          {QStringLiteral("Vozaziz --convert-paradox /media/старая/db"),
           QStringLiteral("Vozaziz --convert-paradox /media/старая/db --replace")}},
+        {Mode::ServerInit,
+         "server-init",
+         nullptr,
+         "",
+         {},
+         "создаёт таблицы программы в пустой базе сервера PostgreSQL, названной в разделе\n"
+         "      [database] файла marvento.ini. База, в которой они уже есть, не изменяется.",
+         {QStringLiteral("Vozaziz --server-init")}},
+        {Mode::CopyToServer,
+         "copy-to-server",
+         nullptr,
+         "",
+         {},
+         "копирует таблицы из папки db в базу сервера (раздел [database] файла\n"
+         "      marvento.ini) одной транзакцией: переносится всё или ничего. Выводит число\n"
+         "      записей каждой таблицы. Файлы в папке db не изменяются; отметки печати\n"
+         "      становятся отметками этого рабочего места.",
+         {QStringLiteral("Vozaziz --copy-to-server")}},
     }};
     return options;
 }
@@ -105,6 +123,9 @@ bool isFlag(const QString& name)
 {
     for (const FlagOption& option : kFlagOptions)
         if (name == QLatin1String(option.name))
+            return true;
+    for (const ModeOption& option : modeOptions())
+        if (!option.valueName && name == QLatin1String(option.name))
             return true;
     return false;
 }
@@ -156,8 +177,10 @@ ProgramCommandLine::ProgramCommandLine()
     // "-bogus" is one unknown option, not six letters.
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const ModeOption& option : modeOptions())
-        m_parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), {},
-                                              QString::fromUtf8(option.valueName)));
+        m_parser.addOption(option.valueName
+                               ? QCommandLineOption(QString::fromLatin1(option.name), {},
+                                                    QString::fromUtf8(option.valueName))
+                               : QCommandLineOption(QString::fromLatin1(option.name)));
     for (const ValueOption& option : kValueOptions)
         m_parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), {},
                                               QString::fromUtf8(option.valueName)));
@@ -227,7 +250,8 @@ bool ProgramCommandLine::parse(const QStringList& arguments)
                             .arg(dashed(name), QString::fromLatin1(chosen->name)));
     }
     m_mode = chosen->mode;
-    m_modeValue = m_parser.value(QString::fromLatin1(chosen->name));
+    if (chosen->valueName)
+        m_modeValue = m_parser.value(QString::fromLatin1(chosen->name));
     return true;
 }
 
@@ -268,9 +292,9 @@ QString ProgramCommandLine::helpText()
         "\n"
         "Режимы (указывается один):\n");
     for (const ModeOption& option : modeOptions()) {
-        text += QStringLiteral("  --%1 %2\n      ")
-                    .arg(QString::fromLatin1(option.name), QString::fromUtf8(option.valueName)) +
-                QString::fromUtf8(option.description) + u'\n';
+        text += QStringLiteral("  --") + QString::fromLatin1(option.name) +
+                (option.valueName ? u' ' + QString::fromUtf8(option.valueName) : QString()) +
+                QStringLiteral("\n      ") + QString::fromUtf8(option.description) + u'\n';
         for (const QString& example : option.examples)
             text += QStringLiteral("      Пример: ") + example + u'\n';
     }
@@ -289,8 +313,10 @@ QString ProgramCommandLine::helpText()
         "\n"
         "Таблицы берутся из папки программы (system, в ней папка db), как их находит Start,\n"
         "откуда бы программа ни была вызвана; если рядом с программой таблиц нет — из текущей\n"
-        "папки. Имена файлов без полного пути считаются от текущей папки. Об именах и адресах,\n"
-        "которые не помещаются в свои поля, выводится предупреждение.\n"
+        "папки. Если в разделе [database] файла marvento.ini этой папки указан сервер\n"
+        "(engine=postgresql), таблицы берутся с него. Имена файлов без полного пути считаются\n"
+        "от текущей папки. Об именах и адресах, которые не помещаются в свои поля, выводится\n"
+        "предупреждение.\n"
         "\n"
         "Коды завершения:\n"
         "  0  готово\n"

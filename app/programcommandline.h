@@ -25,7 +25,9 @@ public:
         Form,
         Import,
         Export,
-        ConvertParadox
+        ConvertParadox,
+        ServerInit,
+        CopyToServer
     };
 
     ProgramCommandLine();

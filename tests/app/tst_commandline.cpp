@@ -1,8 +1,13 @@
+#include "data/cursor.h"
 #include "data/tdm.h"
+#include "tests/support/privatepgserver.h"
+#include "tests/support/serverinstall.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,6 +44,23 @@ Run runProgram(const QString& program, const QStringList& arguments, const QStri
     return run;
 }
 
+// The table files of a folder with a hash of each: what "left as they were" compares.
+QStringList tableFiles(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, {QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            files << file.fileName() + u' ' +
+                         QString::fromLatin1(
+                             QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                                 .toHex());
+    }
+    files.sort();
+    return files;
+}
+
 } // namespace
 
 // The program's one command line, run as the real program.
@@ -59,6 +81,8 @@ private Q_SLOTS:
                                              "Vozaziz --export-form 103 --output ",
                                              "Vozaziz --import ",
                                              "Vozaziz --export ",
+                                             "Пример: Vozaziz --server-init\n",
+                                             "Пример: Vozaziz --copy-to-server\n",
                                              "--version",
                                              "0  готово",
                                              "1  не удалось",
@@ -94,6 +118,14 @@ private Q_SLOTS:
             << "Параметр --template не относится к режиму --import.";
         QTest::newRow("no mode") << QStringList{"--output", "x.pdf"} << 2 << QStringList{}
                                  << "Не указан режим";
+        QTest::newRow("value for a mode without one")
+            << QStringList{"--server-init", "office"} << 2 << QStringList{}
+            << "Лишний аргумент «office»";
+        QTest::newRow("two server modes")
+            << QStringList{"--server-init", "--copy-to-server"} << 2 << QStringList{}
+            << "Укажите что-то одно: --server-init или --copy-to-server.";
+        QTest::newRow("server mode without a server")
+            << QStringList{"--copy-to-server"} << 1 << QStringList{} << "не указан сервер";
         QTest::newRow("stray word")
             << QStringList{"конверты"} << 2 << QStringList{} << "Лишний аргумент «конверты»";
     }
@@ -144,6 +176,64 @@ private Q_SLOTS:
                 0);
         QCOMPARE(QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
                  QStringList{QStringLiteral("реестр.pdf")});
+    }
+
+    // Preparing a server and moving an installation onto it, as the office's administrator
+    // does it: the program run for real against a private server.
+    void serverInitThenCopy()
+    {
+        TestInstall install;
+        QVERIFY2(install.isValid(), qPrintable(install.error()));
+        {
+            TDM dm;
+            dm.DataModuleCreate(install.baseFolder());
+            addTestRecipient(*dm.Klient(), QStringLiteral("Иванов"), {{"MetPrint", "True"}});
+            addTestRecipient(*dm.Klient(), QStringLiteral("Петров"));
+        }
+        const PrivatePgServer server;
+        QVERIFY2(server.isRunning(), qPrintable(server.error()));
+        QString error;
+        QVERIFY2(server.createDatabase(QStringLiteral("office"), &error), qPrintable(error));
+        QVERIFY(ServerInstall::writeIni(
+            install.baseFolder(),
+            ServerInstall::section(server, QStringLiteral("office"), QStringLiteral("a"))));
+        const QStringList files = tableFiles(install.databaseFolder());
+        QVERIFY(!files.isEmpty());
+        const auto vozaziz = [&](const QString& mode) {
+            return runProgram(QStringLiteral(VOZAZIZ), {mode}, install.baseFolder());
+        };
+
+        Run run = vozaziz(QStringLiteral("--copy-to-server"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("--server-init")), qPrintable(run.err));
+
+        run = vozaziz(QStringLiteral("--server-init"));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QStringLiteral("Таблицы программы созданы")),
+                 qPrintable(run.out));
+        run = vozaziz(QStringLiteral("--server-init"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("уже есть таблицы программы")),
+                 qPrintable(run.err));
+
+        run = vozaziz(QStringLiteral("--copy-to-server"));
+        QVERIFY2(run.code == 0, qPrintable(run.err));
+        for (const char* line : {"\nKlient: записей 2\n", "\nMyData: записей 0\n",
+                                 "\nid: записей 1\n", "\nPrintDaY: записей 0\n"})
+            QVERIFY2(run.out.contains(QString::fromUtf8(line)), qPrintable(line + run.out));
+        // A second copy would double the book.
+        run = vozaziz(QStringLiteral("--copy-to-server"));
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("только в пустую базу")), qPrintable(run.err));
+        QCOMPARE(tableFiles(install.databaseFolder()), files);
+
+        // The installation now works on the server, with its marks as this seat's.
+        TDM dm;
+        dm.DataModuleCreate(install.baseFolder());
+        QCOMPARE(dm.database().engine(), Database::Engine::PostgreSql);
+        QCOMPARE(dm.Klient()->recordCount(), 2);
+        QVERIFY(dm.Klient()->locate(QStringLiteral("Name"), QStringLiteral("Иванов")));
+        QCOMPARE(dm.Klient()->text(QStringLiteral("MetPrint")), QStringLiteral("True"));
     }
 };
 
