@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 #include "data/dataerror.h"
+#include "data/enginestatements.h"
+#include "data/pgsession.h"
 #include "tracking/shpi.h"
 
 #include <QDir>
@@ -22,6 +24,7 @@ const char* const kTables[] = {
 };
 // The tables every file of ours holds, and the further one older files hold.
 const QStringList kRequired{QStringLiteral("ShpiRange"), QStringLiteral("Shpi")};
+const QString kFailure = QStringLiteral("Ошибка файла идентификаторов ШПИ");
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error)
 {
@@ -52,42 +55,66 @@ std::unique_ptr<DbConnection> openConnection(const Database& database, const QSt
     return connection;
 }
 
-// BEGIN IMMEDIATE ... COMMIT, rolled back when the scope is left early.
-class Transaction
-{
-public:
-    explicit Transaction(const DbConnection& connection) : m_db(connection.database())
-    {
-        QSqlQuery begin(m_db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            fail(QStringLiteral("Файл идентификаторов ШПИ занят"), begin.lastError());
-    }
-    ~Transaction()
-    {
-        if (!m_done)
-            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-    }
-    void commit()
-    {
-        QSqlQuery commit(m_db);
-        if (!commit.exec(QStringLiteral("COMMIT")))
-            fail(QStringLiteral("Не удалось сохранить идентификаторы ШПИ"), commit.lastError());
-        m_done = true;
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-
-private:
-    QSqlDatabase m_db;
-    bool m_done = false;
-};
-
 QString invalid(const QString& text)
 {
     return Shpi::problem(text);
 }
 
 } // namespace
+
+// BEGIN ... COMMIT, rolled back when the scope is left early. The file's writers take turns
+// through BEGIN IMMEDIATE; the server's through the ranges' table lock, which plain reads do
+// not wait for.
+class ShpiStore::Transaction
+{
+public:
+    explicit Transaction(ShpiStore& store) : m_store(store)
+    {
+        if (m_store.m_session) {
+            m_store.m_session->exec(QStringLiteral("BEGIN"));
+            m_open = true;
+            m_store.m_session->exec(
+                QStringLiteral("LOCK TABLE shpirange IN SHARE ROW EXCLUSIVE MODE"));
+            return;
+        }
+        QSqlQuery begin(m_store.m_connection->database());
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            fail(QStringLiteral("Файл идентификаторов ШПИ занят"), begin.lastError());
+        m_open = true;
+    }
+    ~Transaction()
+    {
+        if (!m_open)
+            return;
+        if (!m_store.m_session) {
+            QSqlQuery(m_store.m_connection->database()).exec(QStringLiteral("ROLLBACK"));
+            return;
+        }
+        try {
+            m_store.m_session->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // A lost session rolls back by itself.
+        }
+    }
+    void commit()
+    {
+        if (m_store.m_session) {
+            m_store.m_session->exec(QStringLiteral("COMMIT"));
+            m_open = false;
+            return;
+        }
+        QSqlQuery commit(m_store.m_connection->database());
+        if (!commit.exec(QStringLiteral("COMMIT")))
+            fail(QStringLiteral("Не удалось сохранить идентификаторы ШПИ"), commit.lastError());
+        m_open = false;
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    ShpiStore& m_store;
+    bool m_open = false;
+};
 
 QString ShpiRange::last() const
 {
@@ -224,43 +251,53 @@ void ShpiStore::createTables(const Database& database)
 
 ShpiStore::ShpiStore(const QString& dbFolder) : ShpiStore(Database(dbFolder)) {}
 
-ShpiStore::ShpiStore(const Database& database) : m_path(database.filePath(fileName()))
+ShpiStore::ShpiStore(const Database& database)
 {
+    if (database.engine() == Database::Engine::PostgreSql) {
+        // The server's tables are made with the others and checked at start.
+        QString problem;
+        m_session = PgSession::open(database.settings(), &problem);
+        if (!m_session)
+            throw DataError(problem);
+        m_path = m_session->where();
+        m_statements = std::make_unique<EngineStatements>(
+            m_session, QStringLiteral("Ошибка идентификаторов ШПИ на сервере"));
+        return;
+    }
+    m_path = database.filePath(fileName());
     createTables(database);
     m_connection = openConnection(database, m_path);
+    m_statements = std::make_unique<EngineStatements>(m_connection->database(), kFailure);
 }
 
 ShpiStore::~ShpiStore() = default;
 
 QString ShpiStore::connectionName() const
 {
-    return m_connection->name();
+    return m_connection ? m_connection->name() : QString();
 }
 
-void ShpiStore::exec(const QString& sql, const QVariantList& values)
+QList<QVariantList> ShpiStore::select(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery query(m_connection->database());
-    query.prepare(sql);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        fail(QStringLiteral("Ошибка файла идентификаторов ШПИ"), query.lastError());
+    return m_statements->select(sql, values);
+}
+
+int ShpiStore::exec(const QString& sql, const QVariantList& values)
+{
+    return m_statements->exec(sql, values);
 }
 
 QList<ShpiRange> ShpiStore::ranges()
 {
-    QSqlQuery query(m_connection->database());
-    if (!query.exec(
-            QStringLiteral("SELECT Kod, First, Count, Used, Added FROM ShpiRange ORDER BY Kod")))
-        fail(QStringLiteral("Не удалось прочитать диапазоны ШПИ"), query.lastError());
     QList<ShpiRange> result;
-    while (query.next()) {
+    for (const QVariantList& row : select(
+             QStringLiteral("SELECT Kod, First, Count, Used, Added FROM ShpiRange ORDER BY Kod"))) {
         ShpiRange range;
-        range.kod = query.value(0).toInt();
-        range.first = query.value(1).toString();
-        range.count = query.value(2).toInt();
-        range.used = query.value(3).toInt();
-        range.added = QDate::fromString(query.value(4).toString(), Qt::ISODate);
+        range.kod = row.at(0).toInt();
+        range.first = row.at(1).toString();
+        range.count = row.at(2).toInt();
+        range.used = row.at(3).toInt();
+        range.added = QDate::fromString(row.at(4).toString(), Qt::ISODate);
         result.append(range);
     }
     return result;
@@ -304,7 +341,7 @@ ShpiRange ShpiStore::addRange(const QString& first, int count, const QDate& toda
                             .arg(f)
                             .arg(Shpi::kMaxItem - firstItem + 1));
 
-    Transaction transaction(*m_connection);
+    Transaction transaction(*this);
     for (const ShpiRange& range : ranges()) {
         if (Shpi::prefix(range.first) != Shpi::prefix(f))
             continue;
@@ -323,13 +360,8 @@ ShpiRange ShpiStore::addRange(const QString& first, int count, const QDate& toda
 
 void ShpiStore::removeUnusedRange(int kod)
 {
-    Transaction transaction(*m_connection);
-    QSqlQuery query(m_connection->database());
-    query.prepare(QStringLiteral("DELETE FROM ShpiRange WHERE Kod = ? AND Used = 0"));
-    query.addBindValue(kod);
-    if (!query.exec())
-        fail(QStringLiteral("Не удалось удалить диапазон ШПИ"), query.lastError());
-    if (query.numRowsAffected() != 1)
+    Transaction transaction(*this);
+    if (exec(QStringLiteral("DELETE FROM ShpiRange WHERE Kod = ? AND Used = 0"), {kod}) != 1)
         throw DataError(QStringLiteral("Из этого диапазона уже выданы идентификаторы; "
                                        "его нельзя удалить."));
     transaction.commit();
@@ -339,7 +371,7 @@ QStringList ShpiStore::issue(const QList<int>& kodKlient, const QDate& day)
 {
     if (kodKlient.isEmpty())
         return {};
-    Transaction transaction(*m_connection);
+    Transaction transaction(*this);
     QList<ShpiRange> open = ranges();
     int available = 0;
     for (const ShpiRange& range : std::as_const(open))

@@ -11,6 +11,8 @@
 #include <memory>
 
 class Database;
+class EngineStatements;
+class PgSession;
 
 // The office's postal identifiers, kept in a table file of their own ("Shpi.DB" in the db
 // folder, beside the program's other tables, which it never touches): the ranges the post
@@ -22,6 +24,11 @@ class Database;
 // The file is recognised before anything is written to it: one made by this program carries
 // its application id; an older one is known by its exact set of tables. A damaged file, or a
 // database of anything else under this name, is refused and left exactly as it is.
+//
+// On a server (marvento.ini's [database]) the same tables are the office's, shared by every
+// seat; the store then has a session of its own, so that its commits never wait for or join
+// another table's transaction, and every change takes the ranges' lock first, so that seats
+// issuing at the same moment take turns.
 //
 // An identifier is issued by a committed transaction before the envelope carrying it is
 // printed, and is never handed out again, whatever happens next (a cancelled print, a
@@ -58,6 +65,7 @@ public:
 
     // Opens the file of the db folder, making it first when it is missing.
     explicit ShpiStore(const QString& dbFolder);
+    // The same, or the server's tables when the database is on a server.
     explicit ShpiStore(const Database& database);
     ~ShpiStore();
     ShpiStore(const ShpiStore&) = delete;
@@ -78,12 +86,20 @@ public:
     // issued or none. Refused when fewer remain than asked for.
     QStringList issue(const QList<int>& kodKlient, const QDate& day);
 
+    // Where the identifiers are kept: the file, or the database on the server.
     QString filePath() const { return m_path; }
+    // The file's connection; empty on a server.
     QString connectionName() const;
 
 private:
-    void exec(const QString& sql, const QVariantList& values = {});
+    class Transaction;
+    // Values are bound to the ? of the statement, whichever the engine.
+    QList<QVariantList> select(const QString& sql, const QVariantList& values = {});
+    // Rows changed.
+    int exec(const QString& sql, const QVariantList& values = {});
 
     QString m_path;
     std::unique_ptr<DbConnection> m_connection;
+    std::shared_ptr<PgSession> m_session;
+    std::unique_ptr<EngineStatements> m_statements;
 };

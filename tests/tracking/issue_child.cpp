@@ -1,5 +1,7 @@
 // Issues identifiers in batches, prints each batch once it is committed, and goes on until
-// the test kills it (or the ranges run out, then it waits to be killed).
+// the test kills it (or the ranges run out, then it waits to be killed). With a third
+// argument, a marvento.ini, the identifiers are the ones of the database it names.
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "tracking/shpistore.h"
 
@@ -16,7 +18,15 @@ int main(int argc, char** argv)
     if (argc < 3)
         return 2;
     const int batch = QByteArray(argv[2]).toInt();
-    ShpiStore store(QString::fromLocal8Bit(argv[1]));
+    QString problem;
+    const Database database = argc > 3 ? Database::open(QString::fromLocal8Bit(argv[3]),
+                                                        QString::fromLocal8Bit(argv[1]), &problem)
+                                       : Database(QString::fromLocal8Bit(argv[1]));
+    if (!problem.isEmpty()) {
+        std::fputs(qPrintable(problem), stderr);
+        return 1;
+    }
+    ShpiStore store(database);
     try {
         for (int kod = 1;; ++kod) {
             QList<int> recipients;
