@@ -165,6 +165,7 @@ void ProgramWindows::wireTracking(const QString& baseFolder)
     CommandMap* commands = main->commandMap();
     m_formZhurnal = std::make_unique<TFormZhurnal>(baseFolder, *m_reestr, *m_printer, main);
     TFormZhurnal* zhurnal = m_formZhurnal.get();
+    zhurnal->setDatabase(m_dm->database());
     commands->wire(QStringLiteral("NZhurnalClick"), [zhurnal] { zhurnal->exec(); });
 
     QString problem;

@@ -19,6 +19,9 @@ public:
     PgTableStore(std::shared_ptr<PgSession> session, const TableDef& definition,
                  const QString& seat);
 
+    // The session the table's writes go through: what else joins their transactions.
+    const std::shared_ptr<PgSession>& session() const { return m_session; }
+
     void open() override;
     void close() override { m_open = false; }
     bool isOpen() const override { return m_open; }

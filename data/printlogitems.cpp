@@ -2,6 +2,9 @@
 
 #include "data/cursor.h"
 #include "data/dataerror.h"
+#include "data/pgsession.h"
+#include "data/pgtablestore.h"
+#include "data/serverschema.h"
 #include "data/sqlitetablestore.h"
 
 #include <QDir>
@@ -160,6 +163,11 @@ void PrintLogItems::prepareFile(const QString& path)
 
 PrintLogItems::PrintLogItems(Cursor& printDay)
 {
+    if (auto* server = dynamic_cast<PgTableStore*>(printDay.store()); server && printDay.isOpen()) {
+        m_server = server->session();
+        m_label = m_server->where();
+        return;
+    }
     auto* store = dynamic_cast<SqliteTableStore*>(printDay.store());
     if (!printDay.isOpen() || !store || !store->isOpen())
         throw DataError(
@@ -172,11 +180,34 @@ PrintLogItems::~PrintLogItems() = default;
 
 void PrintLogItems::prepare()
 {
-    prepare(m_db, m_label);
+    if (!m_server)
+        prepare(m_db, m_label);
 }
 
 void PrintLogItems::write(const Item& item)
 {
+    if (m_server) {
+        QStringList names, updates;
+        for (const QString& column : kColumns) {
+            names.append(ServerSchema::identifier(column));
+            updates.append(ServerSchema::identifier(column) + QStringLiteral(" = EXCLUDED.") +
+                           ServerSchema::identifier(column));
+        }
+        try {
+            m_server->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES ($1, $2, $3, $4, $5, $6, $7) "
+                                          "ON CONFLICT (kodprintday) DO UPDATE SET %3")
+                               .arg(ServerSchema::identifier(tableName()),
+                                    names.join(QStringLiteral(", ")),
+                                    updates.mid(1).join(QStringLiteral(", "))),
+                           {item.kodPrintDay, item.zakaz ? 1 : 0, item.opis ? 1 : 0,
+                            item.shpi.isEmpty() ? QVariant() : QVariant(item.shpi),
+                            asStored(item.name), asStored(item.adres), asStored(item.indexPost)});
+        } catch (const DataError& e) {
+            fail(m_label, QStringLiteral("не удалось записать вид, ШПИ и адрес отправления"),
+                 e.message());
+        }
+        return;
+    }
     if (!m_insert) {
         m_insert = std::make_unique<QSqlQuery>(m_db);
         if (!m_insert->prepare(

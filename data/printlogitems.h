@@ -9,12 +9,15 @@
 class QSqlQuery;
 
 class Cursor;
+class PgSession;
 
 // What the print log's own table does not hold, kept per log row in a table of ours inside
 // the log's file ("PrintDaYItem" in PrintDaY.DB): whether the item was registered or
 // valuable, the postal identifier it carried, and the addressee exactly as printed. Living in
 // the log's file, these rows commit in the same transaction as the log rows they describe: a
-// killed program keeps both or neither. Failures throw DataError in Russian.
+// killed program keeps both or neither. On a server the table is made with the others and
+// the items go through the log table's own session, in its transaction. Failures throw
+// DataError in Russian.
 class PrintLogItems
 {
 public:
@@ -53,6 +56,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    std::shared_ptr<PgSession> m_server;
     QString m_label;
     std::unique_ptr<QSqlQuery> m_insert;
 };

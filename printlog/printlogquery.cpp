@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/dataerror.h"
+#include "data/enginestatements.h"
 #include "data/printlogitems.h"
 #include "tracking/shpistore.h"
 
@@ -78,29 +79,25 @@ private:
     bool m_legacyLinks = false;
 };
 
-QList<PrintLogEntry> select(const Database& database, const QString& where,
-                            const QVariantList& values)
+// Each source stands in as an empty one when its table is not there.
+const QString kNoItems = QStringLiteral(
+    "(SELECT CAST(NULL AS INTEGER) AS KodPrintDaY, 0 AS Zakaz, 0 AS Opis, CAST(NULL AS TEXT) AS "
+    "Shpi, CAST(NULL AS TEXT) AS Name, CAST(NULL AS TEXT) AS Adres, CAST(NULL AS TEXT) AS "
+    "IndexPost WHERE 1 = 0)");
+const QString kNoLinks =
+    QStringLiteral("(SELECT CAST(NULL AS INTEGER) AS KodPrintDaY, 0 AS Zakaz, 0 AS Opis, "
+                   "CAST(NULL AS TEXT) AS Shpi WHERE 1 = 0)");
+const QString kItems =
+    QStringLiteral("(SELECT KodPrintDaY, Zakaz, Opis, Shpi, Name, Adres, IndexPost FROM %1)");
+
+// The one statement of the log, over the tables as the engine names them.
+QList<PrintLogEntry> select(const EngineStatements& statements, const QString& klient,
+                            const QString& myData, const QString& items, const QString& links,
+                            const QString& where, const QVariantList& values)
 {
-    const LogConnection connection(database);
-    // Each source stands in as an empty one when its table is not there.
-    const QString items =
-        connection.hasItems()
-            ? QStringLiteral("(SELECT KodPrintDaY, Zakaz, Opis, Shpi, Name, Adres, IndexPost "
-                             "FROM main.%1)")
-                  .arg(PrintLogItems::tableName())
-            : QStringLiteral("(SELECT NULL AS KodPrintDaY, 0 AS Zakaz, 0 AS Opis, NULL AS Shpi, "
-                             "NULL AS Name, NULL AS Adres, NULL AS IndexPost WHERE 0)");
-    const QString links =
-        connection.hasLegacyLinks()
-            ? QStringLiteral("(SELECT KodPrintDaY, Zakaz, Opis, Shpi FROM sh.%1)")
-                  .arg(ShpiStore::legacyLinkTable())
-            : QStringLiteral("(SELECT NULL AS KodPrintDaY, 0 AS Zakaz, 0 AS Opis, NULL AS Shpi "
-                             "WHERE 0)");
-    QSqlQuery query(connection.database());
-    query.setForwardOnly(true);
     // A row's own items win; only a row without them takes an older link and the
     // recipient's present data.
-    query.prepare(
+    const QList<QVariantList> rows = statements.select(
         QStringLiteral("SELECT p.Kod, p.Data, p.KodKlient, "
                        "CASE WHEN i.KodPrintDaY IS NULL THEN k.Name ELSE i.Name END, "
                        "CASE WHEN i.KodPrintDaY IS NULL THEN k.Adres ELSE i.Adres END, "
@@ -112,40 +109,60 @@ QList<PrintLogEntry> select(const Database& database, const QString& where,
                        "i.KodPrintDaY IS NOT NULL OR s.KodPrintDaY IS NOT NULL, "
                        "i.KodPrintDaY IS NOT NULL "
                        "FROM PrintDaY p "
-                       "LEFT JOIN kl.Klient k ON k.Kod = p.KodKlient "
-                       "LEFT JOIN md.MyData m ON m.Kod = p.KodMyData "
-                       "LEFT JOIN %1 i ON i.KodPrintDaY = p.Kod "
-                       "LEFT JOIN %2 s ON s.KodPrintDaY = p.Kod WHERE ")
-            .arg(items, links) +
-        where + QStringLiteral(" ORDER BY p.Data, p.Kod"));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        LogConnection::fail(QStringLiteral("Не удалось прочитать журнал отправлений"),
-                            query.lastError());
+                       "LEFT JOIN %1 k ON k.Kod = p.KodKlient "
+                       "LEFT JOIN %2 m ON m.Kod = p.KodMyData "
+                       "LEFT JOIN %3 i ON i.KodPrintDaY = p.Kod "
+                       "LEFT JOIN %4 s ON s.KodPrintDaY = p.Kod WHERE ")
+                .arg(klient, myData, items, links) +
+            where + QStringLiteral(" ORDER BY p.Data, p.Kod"),
+        values);
     QList<PrintLogEntry> entries;
-    while (query.next()) {
+    entries.reserve(rows.size());
+    for (const QVariantList& row : rows) {
         PrintLogEntry e;
-        e.kodPrintDay = query.value(0).toInt();
-        e.date = QDate::fromString(query.value(1).toString(), Qt::ISODate);
-        e.kodKlient = query.value(2).toInt();
-        e.name = query.value(3).toString();
-        e.adres = query.value(4).toString();
-        e.indexPost = query.value(5).toString();
-        e.razmer = query.value(6).toString();
-        e.sender = query.value(7).toString();
-        const bool zakaz = query.value(8).toBool(), opis = query.value(9).toBool();
-        e.shpi = query.value(10).toString();
-        if (query.value(11).toBool()) {
+        e.kodPrintDay = row.at(0).toInt();
+        e.date = QDate::fromString(row.at(1).toString(), Qt::ISODate);
+        e.kodKlient = row.at(2).toInt();
+        e.name = row.at(3).toString();
+        e.adres = row.at(4).toString();
+        e.indexPost = row.at(5).toString();
+        e.razmer = row.at(6).toString();
+        e.sender = row.at(7).toString();
+        const bool zakaz = row.at(8).toBool(), opis = row.at(9).toBool();
+        e.shpi = row.at(10).toString();
+        if (row.at(11).toBool()) {
             e.kind = opis    ? PrintLogEntry::Kind::Valuable
                      : zakaz ? PrintLogEntry::Kind::Registered
                              : PrintLogEntry::Kind::Simple;
             e.registered = zakaz;
         }
-        e.addresseeAsSent = query.value(12).toBool();
+        e.addresseeAsSent = row.at(12).toBool();
         entries.append(e);
     }
     return entries;
+}
+
+QList<PrintLogEntry> select(const Database& database, const QString& where,
+                            const QVariantList& values)
+{
+    const QString failure = QStringLiteral("Не удалось прочитать журнал отправлений");
+    if (database.engine() == Database::Engine::PostgreSql) {
+        // Every table is in the server's one schema; older links never reach a server.
+        return select(EngineStatements(database.session(), failure), QStringLiteral("Klient"),
+                      QStringLiteral("MyData"), kItems.arg(PrintLogItems::tableName()), kNoLinks,
+                      where, values);
+    }
+    const LogConnection connection(database);
+    return select(EngineStatements(connection.database(), failure), QStringLiteral("kl.Klient"),
+                  QStringLiteral("md.MyData"),
+                  connection.hasItems()
+                      ? kItems.arg(QStringLiteral("main.") + PrintLogItems::tableName())
+                      : kNoItems,
+                  connection.hasLegacyLinks()
+                      ? QStringLiteral("(SELECT KodPrintDaY, Zakaz, Opis, Shpi FROM sh.%1)")
+                            .arg(ShpiStore::legacyLinkTable())
+                      : kNoLinks,
+                  where, values);
 }
 
 } // namespace

@@ -6,9 +6,10 @@
 #include <QDate>
 #include <QList>
 
-// Reads the print log of a db folder for a range of days, joined with the recipients, the
-// senders and the identifier file, oldest first. Its own read connection: the shared
-// cursors and what the user sees in the main list are left alone. Throws DataError.
+// Reads the print log of a db folder or a server for a range of days, joined with the
+// recipients, the senders and the identifier file, oldest first. On the table files its own
+// read connection: the shared cursors and what the user sees in the main list are left
+// alone. Throws DataError.
 class PrintLogQuery
 {
 public:

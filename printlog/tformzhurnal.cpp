@@ -66,8 +66,9 @@ QString reprintQuestion(const QDate& day, const QList<PrintLogEntry>& items)
 
 TFormZhurnal::TFormZhurnal(const QString& baseFolder, TFormReestr& reestr,
                            ApplicationPrinter& printer, QWidget* parent)
-    : QDialog(parent), m_baseFolder(baseFolder), m_reestr(reestr), m_printer(printer),
-      m_today([] { return QDate::currentDate(); })
+    : QDialog(parent), m_baseFolder(baseFolder),
+      m_database(QDir(baseFolder).filePath(QStringLiteral("db"))), m_reestr(reestr),
+      m_printer(printer), m_today([] { return QDate::currentDate(); })
 {
     setObjectName(QStringLiteral("TFormZhurnal"));
     setWindowTitle(QStringLiteral("Журнал отправлений"));
@@ -165,7 +166,7 @@ void TFormZhurnal::reload()
         m_count->setText(QStringLiteral("Начальная дата позже конечной"));
         return;
     }
-    m_model->setEntries(PrintLogQuery(m_baseFolder + QStringLiteral("/db")).read(from, to));
+    m_model->setEntries(PrintLogQuery(m_database).read(from, to));
     updateCount();
 }
 
@@ -223,8 +224,7 @@ void TFormZhurnal::reprintRegister()
         return;
     }
     const QDate day = m_model->entry(m_filter->mapToSource(current).row()).date;
-    const QList<PrintLogEntry> items =
-        PrintLogQuery(m_baseFolder + QStringLiteral("/db")).registeredOn(day);
+    const QList<PrintLogEntry> items = PrintLogQuery(m_database).registeredOn(day);
     if (items.isEmpty()) {
         Prompter::instance().information(
             this, QStringLiteral("За %1 в журнале нет заказных отправлений.").arg(dayText(day)));

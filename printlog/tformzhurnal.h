@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/database.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -29,6 +31,8 @@ public:
     TFormZhurnal(const QString& baseFolder, TFormReestr& reestr, ApplicationPrinter& printer,
                  QWidget* parent = nullptr);
 
+    // Where the log is read; the tables of the base folder's db folder until set.
+    void setDatabase(const Database& database) { m_database = database; }
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
     void setSaveFileChooser(SaveFileChooser chooser) { m_chooser = std::move(chooser); }
 
@@ -48,6 +52,7 @@ private:
     QString defaultExportName() const;
 
     QString m_baseFolder;
+    Database m_database;
     TFormReestr& m_reestr;
     ApplicationPrinter& m_printer;
     std::function<QDate()> m_today;
