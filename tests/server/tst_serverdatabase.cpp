@@ -9,6 +9,7 @@
 #include "data/tablestore.h"
 #include "tests/support/openaddressbook.h"
 #include "tests/support/privatepgserver.h"
+#include "tests/support/serverinstall.h"
 #include "tests/support/testrecipients.h"
 
 #include <QSqlDatabase>
@@ -22,17 +23,9 @@
 
 namespace {
 
-// The settings of a seat on the private server.
 DatabaseSettings seatOn(const PrivatePgServer& server, const QString& name, const QString& seat)
 {
-    DatabaseSettings settings;
-    settings.engine = DatabaseSettings::Engine::PostgreSql;
-    settings.host = server.socketFolder();
-    settings.port = server.port();
-    settings.name = name;
-    settings.user = server.user();
-    settings.seat = seat;
-    return settings;
+    return ServerInstall::settings(server, name, seat);
 }
 
 QString writeIni(const QTemporaryDir& dir, const QString& text)
@@ -92,11 +85,7 @@ private Q_SLOTS:
     {
         m_name = QStringLiteral("office%1").arg(++m_count);
         QString error;
-        QVERIFY2(m_server->createDatabase(m_name, &error), qPrintable(error));
-        QString problem;
-        const Database database = Database::reach(seatOn(*m_server, m_name, "a"), {}, &problem);
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        ServerSchema::create(*database.session());
+        QVERIFY2(ServerInstall::createDatabase(*m_server, m_name, &error), qPrintable(error));
     }
 
     void settings_data()
@@ -361,6 +350,40 @@ private Q_SLOTS:
                                                              QStringLiteral("a")));
         QCOMPARE(server.session()->exec(QStringLiteral("SELECT count(*) FROM klient")).number(0, 0),
                  0);
+    }
+
+    // The rights the README gives the program's role: its own schema, nothing more.
+    void programNeedsOnlyItsOwnSchema()
+    {
+        QString output;
+        QVERIFY2(m_server->createDatabase(QStringLiteral("owned"), &output), qPrintable(output));
+        QVERIFY2(m_server->psql(QStringLiteral("CREATE ROLE clerk LOGIN; "
+                                               "CREATE SCHEMA clerk AUTHORIZATION clerk; "
+                                               "ALTER ROLE clerk IN DATABASE owned SET "
+                                               "search_path = clerk; "
+                                               "REVOKE ALL ON DATABASE owned FROM PUBLIC; "
+                                               "GRANT CONNECT ON DATABASE owned TO clerk; "
+                                               "REVOKE CREATE ON SCHEMA public FROM PUBLIC;"),
+                                &output, QStringLiteral("owned")),
+                 qPrintable(output));
+        DatabaseSettings clerk = seatOn(*m_server, QStringLiteral("owned"), "a");
+        clerk.user = QStringLiteral("clerk");
+        QString problem;
+        const Database database = Database::reach(clerk, {}, &problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        ServerSchema::create(*database.session());
+        QVERIFY(ServerSchema::missingTables(*database.session()).isEmpty());
+        Seat a(clerk, Schema::klient());
+        addRecipient(a.cursor, QStringLiteral("Иванов"));
+        a.cursor.setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+        a.cursor.post();
+        // Every table landed in its schema, none anywhere else.
+        const PgResult tables = database.session()->exec(
+            QStringLiteral("SELECT schemaname, tableowner, count(*) FROM pg_tables WHERE "
+                           "schemaname NOT IN ('pg_catalog', 'information_schema') GROUP BY 1, 2"));
+        QCOMPARE(tables.rows(), 1);
+        QCOMPARE(tables.text(0, 0), QStringLiteral("clerk"));
+        QCOMPARE(tables.text(0, 1), QStringLiteral("clerk"));
     }
 
 private:
