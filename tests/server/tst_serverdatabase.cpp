@@ -7,6 +7,7 @@
 #include "data/servercopy.h"
 #include "data/serverschema.h"
 #include "data/tablestore.h"
+#include "tests/support/killedchild.h"
 #include "tests/support/openaddressbook.h"
 #include "tests/support/privatepgserver.h"
 #include "tests/support/serverinstall.h"
@@ -384,6 +385,21 @@ private Q_SLOTS:
         QCOMPARE(tables.rows(), 1);
         QCOMPARE(tables.text(0, 0), QStringLiteral("clerk"));
         QCOMPARE(tables.text(0, 1), QStringLiteral("clerk"));
+    }
+
+    // A test killed with its server running leaves it behind; the next private server clears
+    // it away, and leaves the servers of living owners (this test's own) alone.
+    void leftoverServer_ofADeadOwner_isCleared()
+    {
+        const QByteArray word = wordBeforeKill(QStringLiteral(PGOWNER_CHILD), {});
+        const QList<QByteArray> parts = word.split(' ');
+        QVERIFY2(parts.size() == 2 && parts[0].toLongLong() > 0, word.constData());
+        const QString folder = QString::fromLocal8Bit(parts[1]);
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/data/postmaster.pid")));
+        QVERIFY(PrivatePgServer::clearLeftovers() >= 1);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(QFileInfo::exists(m_server->socketFolder() + QStringLiteral("/data")));
+        QVERIFY(m_server->psql(QStringLiteral("SELECT 1")));
     }
 
 private:

@@ -34,16 +34,75 @@ bool alive(qint64 pid)
     return end < 0 || line.mid(end + 2, 1) != "Z";
 }
 
+// When the process started, in clock ticks after boot: with the pid it names one process,
+// never a later one that got the same number. Empty when there is no such process.
+QByteArray startTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    // After the name: state is field 3, start time field 22.
+    const QList<QByteArray> fields = line.mid(end + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+QByteArray ownerLine(qint64 pid)
+{
+    return QByteArray::number(pid) + ' ' + startTime(pid) + '\n';
+}
+
+const char* const kOwnerFile = "/owner";
+const char* const kFolderPattern = "marvento-pg-*";
+
 } // namespace
+
+int PrivatePgServer::clearLeftovers()
+{
+    int cleared = 0;
+    const QDir tmp(QStringLiteral("/tmp"));
+    for (const QString& name :
+         tmp.entryList({QLatin1String(kFolderPattern)}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString folder = tmp.filePath(name);
+        QFile owner(folder + QLatin1String(kOwnerFile));
+        // A folder without its owner is still being made by someone: not ours to judge.
+        if (!owner.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = owner.readAll();
+        const qint64 pid = line.split(' ').value(0).toLongLong();
+        if (line.isEmpty() || (pid > 0 && alive(pid) && ownerLine(pid) == line))
+            continue;
+        QFile pidFile(folder + QStringLiteral("/data/postmaster.pid"));
+        const qint64 server =
+            pidFile.open(QIODevice::ReadOnly) ? pidFile.readLine().trimmed().toLongLong() : 0;
+        if (server > 0 && alive(server)) {
+            // SIGQUIT: immediate shutdown; nothing of a dead test's server is worth keeping.
+            ::kill(pid_t(server), SIGQUIT);
+            for (int i = 0; i < 500 && alive(server); ++i)
+                QThread::msleep(20);
+        }
+        if (!alive(server) && QDir(folder).removeRecursively())
+            ++cleared;
+    }
+    return cleared;
+}
 
 PrivatePgServer::PrivatePgServer()
 {
+    clearLeftovers();
     QByteArray templ("/tmp/marvento-pg-XXXXXX");
     if (!::mkdtemp(templ.data())) {
         m_error = QStringLiteral("cannot make a folder under /tmp");
         return;
     }
     m_folder = QString::fromLocal8Bit(templ);
+    QFile owner(m_folder + QLatin1String(kOwnerFile));
+    if (!owner.open(QIODevice::WriteOnly) || owner.write(ownerLine(::getpid())) <= 0) {
+        m_error = QStringLiteral("cannot write the owner of %1").arg(m_folder);
+        return;
+    }
+    owner.close();
     if (asRoot()) {
         const passwd* pg = ::getpwnam("postgres");
         if (!pg || ::chown(templ.constData(), pg->pw_uid, pg->pw_gid) != 0) {

@@ -8,6 +8,10 @@
 // password. The server refuses to run as root, so when the test runs as root its commands run
 // as the `postgres` system user (runuser), which owns the folder. It is stopped by its
 // process id, never through the machine's own services.
+//
+// A test process that dies without stopping its server (a crash, SIGKILL) leaves it running:
+// each folder names its owner (process id and start time), and the next private server
+// started on the machine stops the servers of owners that are gone and removes their folders.
 class PrivatePgServer
 {
 public:
@@ -33,6 +37,10 @@ public:
 
     // Stops the server now (fast shutdown) and waits for it to go.
     void stop();
+
+    // Stops the servers whose owners are gone and removes their folders; the constructor
+    // calls it. Returns how many were cleared.
+    static int clearLeftovers();
 
 private:
     static constexpr int kPort = 5432; // names the socket file only: there is no TCP listener
