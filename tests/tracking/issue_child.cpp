@@ -36,8 +36,9 @@ int main(int argc, char** argv)
             std::puts(qPrintable(issued.join(QLatin1Char(' '))));
             std::fflush(stdout);
         }
-    } catch (const DataError&) {
-        std::puts("exhausted");
+    } catch (const DataError& e) {
+        // Why it stopped: the ranges used up, or anything else going wrong.
+        std::puts(qPrintable(QString(QStringLiteral("exhausted: ") + e.message().simplified())));
         std::fflush(stdout);
     }
     for (;;)

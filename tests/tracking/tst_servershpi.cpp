@@ -42,13 +42,15 @@ public:
             const qsizetype end = m_pending.indexOf('\n');
             const QByteArray line = m_pending.left(end);
             m_pending.remove(0, end + 1);
-            if (line == "exhausted")
-                m_exhausted = true;
+            if (line.startsWith("exhausted: "))
+                m_stop = QString::fromUtf8(line.mid(11));
             else
                 m_batches.append(QString::fromLatin1(line).split(u' '));
         }
-        return m_exhausted;
+        return !m_stop.isEmpty();
     }
+    // Why the seat stopped issuing; empty while it goes on.
+    QString stop() const { return m_stop; }
     QProcess& process() { return m_process; }
     const QList<QStringList>& batches() const { return m_batches; }
 
@@ -56,7 +58,7 @@ private:
     QProcess m_process;
     QByteArray m_pending;
     QList<QStringList> m_batches;
-    bool m_exhausted = false;
+    QString m_stop;
 };
 
 } // namespace
@@ -131,6 +133,11 @@ private Q_SLOTS:
                          seats[s]->process().readAllStandardError().constData());
         }
 
+        // Every surviving seat went on until the range was used up: none was refused for
+        // issuing at the same moment as another.
+        for (size_t s = 1; s < seats.size(); ++s)
+            QVERIFY2(seats[s]->stop().startsWith(QStringLiteral("Недостаточно идентификаторов")),
+                     qPrintable(seats[s]->stop()));
         QSet<QString> reported;
         for (const auto& seat : seats) {
             for (const QStringList& batch : seat->batches()) {
