@@ -85,12 +85,14 @@ void Cursor::open()
             m_slotOf.append(column < 0 ? -1 : int(m_storedFields.size()) - 1);
         }
         m_fileIndexes = m_store->indexes();
+        m_streamed = m_streamAsked && m_store->readsInOrder();
         m_state = State::Browse;
         resolveFoldedFields();
         reload();
     } catch (...) {
         m_store->close();
         m_state = State::Inactive;
+        m_streamed = false;
         m_storage.clear();
         m_order.clear();
         m_subset.clear();
@@ -110,6 +112,7 @@ void Cursor::close()
     m_order.clear();
     m_subset.clear();
     m_storage.clear();
+    m_streamed = false;
     m_current = -1;
     m_buffer.clear();
     setState(State::Inactive);
@@ -119,26 +122,16 @@ void Cursor::close()
 void Cursor::reload()
 {
     std::vector<std::unique_ptr<Row>> storage;
-    const int slotCount = int(m_storedFields.size());
     PackedRow::Builder builder;
-    m_store->loadAll([&](qint64 rowId, const TableStore::LoadedRow& stored) {
-        builder.reset(slotCount);
-        for (int i = 0; i < slotCount; ++i) {
-            const FieldDef& def = m_def.fields.at(m_storedFields.at(i));
-            const int column = m_storeColumnOf.at(m_storedFields.at(i));
-            // Texts go from the file's bytes into the row without a QString of their own.
-            QByteArrayView utf8;
-            if ((def.type == FieldType::Text || def.type == FieldType::Memo) &&
-                stored.utf8Text(column, &utf8))
-                builder.addUtf8(utf8);
-            else
-                builder.add(fromStorage(def, stored.value(column)));
-        }
-        auto row = std::make_unique<Row>();
-        row->rowId = rowId;
-        row->values = builder.take();
-        storage.push_back(std::move(row));
-    });
+    if (!m_streamed) {
+        m_store->loadAll([&](qint64 rowId, const TableStore::LoadedRow& stored) {
+            packRow(builder, stored);
+            auto row = std::make_unique<Row>();
+            row->rowId = rowId;
+            row->values = builder.take();
+            storage.push_back(std::move(row));
+        });
+    }
     m_storage = std::move(storage);
     // The folded copies are made when a search first needs them, not at start.
     m_folded.clear();
@@ -149,6 +142,23 @@ void Cursor::reload()
         m_order.push_back(row.get());
     m_rowOrder.sort(m_order);
     rebuildVisible();
+}
+
+void Cursor::packRow(PackedRow::Builder& builder, const TableStore::LoadedRow& stored) const
+{
+    const int slotCount = int(m_storedFields.size());
+    builder.reset(slotCount);
+    for (int i = 0; i < slotCount; ++i) {
+        const FieldDef& def = m_def.fields.at(m_storedFields.at(i));
+        const int column = m_storeColumnOf.at(m_storedFields.at(i));
+        // Texts go from the file's bytes into the row without a QString of their own.
+        QByteArrayView utf8;
+        if ((def.type == FieldType::Text || def.type == FieldType::Memo) &&
+            stored.utf8Text(column, &utf8))
+            builder.addUtf8(utf8);
+        else
+            builder.add(fromStorage(def, stored.value(column)));
+    }
 }
 
 bool Cursor::passes(const Row& row) const

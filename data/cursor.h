@@ -9,6 +9,7 @@
 #include "data/roworder.h"
 #include "data/rowref.h"
 #include "data/rowvalues.h"
+#include "data/tablestore.h"
 
 #include <QObject>
 #include <QStringView>
@@ -17,8 +18,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TableStore;
 
 // A cursor over one table file: the rows in the selected order, the subset that passes the
 // filter, a current row and an edit buffer. Every window and operation shares one cursor per
@@ -51,6 +50,11 @@ public:
     void open();
     void close();
     bool isOpen() const { return m_state != State::Inactive; }
+    // Asked before open(): the cursor holds none of the rows, for a walk over every row with
+    // a CursorStream that reads them one at a time from the file. A store that cannot read
+    // them in order has them loaded as usual; rowsStreamed() tells which it was.
+    void setRowsStreamed(bool on) { m_streamAsked = on; }
+    bool rowsStreamed() const { return m_streamed; }
     State state() const { return m_state; }
 
     // Navigation over the rows that pass the filter. Moving stores a pending edit.
@@ -142,6 +146,7 @@ private:
         QString keyField, lookupKeyField, resultField;
     };
     friend class RowRef;
+    friend class CursorStream;
 
     std::vector<Row*>& view() { return m_useSubset ? m_subset : m_order; }
     const std::vector<Row*>& view() const { return m_useSubset ? m_subset : m_order; }
@@ -150,6 +155,7 @@ private:
     void requireOpen() const;
     void checkBrowseMode();
     void reload();
+    void packRow(PackedRow::Builder& builder, const TableStore::LoadedRow& stored) const;
     void rereadKeepingCurrent();
     // Rebuilds the view, keeping the current row current where it still is.
     void refilterKeepingCurrent();
@@ -183,6 +189,9 @@ private:
     QStringList m_storedNames;
     QList<int> m_storedFields; // slot -> field index
     QList<int> m_slotOf;       // field index -> slot, -1 if not stored
+
+    bool m_streamAsked = false;
+    bool m_streamed = false; // open without rows, read by a CursorStream
 
     std::vector<std::unique_ptr<Row>> m_storage; // owns every row, in no particular order
     std::vector<Row*> m_order;                   // all rows, in the selected order

@@ -197,12 +197,37 @@ void PackedRow::Builder::addUtf8(QByteArrayView utf8)
     // A UTF-8 text never has more UTF-16 units than bytes.
     const std::size_t at = m_body.size();
     m_body.resize(at + std::size_t(utf8.size()));
-    // Stateless: a sequence cut at the end is a bad character, not one waiting for more.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QChar* out = reinterpret_cast<QChar*>(m_body.data() + at);
-    QChar* end = decoder.appendToBuffer(out, utf8);
-    m_body.resize(at + std::size_t(end - out));
+    char16_t* out = m_body.data() + at;
+    const std::size_t written = decodeShortUtf8(utf8, out);
+    m_body.resize(at + written);
     close(QMetaType::QString);
+}
+
+std::size_t PackedRow::Builder::decodeShortUtf8(QByteArrayView utf8, char16_t* out)
+{
+    // Addresses are Latin and Cyrillic letters, one or two bytes each: those are decoded
+    // here, which takes a fraction of the general decoder's time at start. Any other text is
+    // handed whole to Qt's decoder, so that the result never depends on where it switched.
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const qsizetype size = utf8.size();
+    char16_t* to = out;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            *to++ = lead;
+            ++i;
+        } else if (lead >= 0xc2 && lead <= 0xdf && i + 1 < size && (in[i + 1] & 0xc0) == 0x80) {
+            *to++ = char16_t(((lead & 0x1f) << 6) | (in[i + 1] & 0x3f));
+            i += 2;
+        } else {
+            // Stateless: a sequence cut at the end is a bad character, not one waiting for
+            // more.
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QChar* start = reinterpret_cast<QChar*>(out);
+            return std::size_t(decoder.appendToBuffer(start, utf8) - start);
+        }
+    }
+    return std::size_t(to - out);
 }
 
 void PackedRow::Builder::add(const QVariant& value)

@@ -41,6 +41,9 @@ public:
         void addUtf8(QByteArrayView utf8);
         void add(const QVariant& value);
         PackedRow take() const;
+        // Decodes UTF-8 into out (room for utf8.size() units) as QStringDecoder does, without
+        // a byte order mark at the start; returns the units written.
+        static std::size_t decodeShortUtf8(QByteArrayView utf8, char16_t* out);
 
     private:
         void close(std::uint16_t kind);

@@ -20,6 +20,8 @@ public:
 
     void setFields(const QList<int>& fields, bool descending);
     bool byRowId() const { return m_fields.isEmpty(); }
+    const QList<int>& fields() const { return m_fields; }
+    bool descending() const { return m_descending; }
     bool uses(int field) const { return m_fields.contains(field); }
     int leadingField() const { return m_fields.isEmpty() ? -1 : m_fields.first(); }
 

@@ -31,6 +31,7 @@ public:
 
 private:
     friend class Cursor;
+    friend class CursorStream;
     RowRef(const Cursor* cursor, RowValues values, QVariantList* calculated = nullptr,
            std::uint32_t folded = FoldedTexts::kNone)
         : m_cursor(cursor), m_values(values), m_calculated(calculated), m_folded(folded)

@@ -1,5 +1,6 @@
 #include "data/sqlitetablestore.h"
 
+#include "data/collation.h"
 #include "data/dataerror.h"
 
 #include <QAtomicInt>
@@ -72,6 +73,44 @@ private:
     sqlite3_stmt* m_statement;
 };
 
+// The name under which texts are compared as a cursor compares them.
+constexpr char kCollation[] = "MARVENTO_COLLATED";
+
+int compareForSqlite(void*, int sizeA, const void* a, int sizeB, const void* b)
+{
+    return compareCollated(QStringView(static_cast<const char16_t*>(a), sizeA / 2),
+                           QStringView(static_cast<const char16_t*>(b), sizeB / 2));
+}
+
+// A statement stepped by its reader; SQLite sorts beyond its cache in temporary files, so
+// the memory a walk takes does not grow with the table.
+class StatementReader : public TableStore::RowReader
+{
+public:
+    explicit StatementReader(sqlite3_stmt* statement) : m_statement(statement), m_row(statement) {}
+    ~StatementReader() override { sqlite3_finalize(m_statement); }
+    StatementReader(const StatementReader&) = delete;
+    StatementReader& operator=(const StatementReader&) = delete;
+
+    bool next() override
+    {
+        const int step = sqlite3_step(m_statement);
+        if (step == SQLITE_ROW)
+            return true;
+        if (step != SQLITE_DONE)
+            throw DataError(
+                QStringLiteral("Ошибка чтения таблицы: %1")
+                    .arg(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement)))));
+        return false;
+    }
+    qint64 rowId() const override { return sqlite3_column_int64(m_statement, 0); }
+    const TableStore::LoadedRow& row() const override { return m_row; }
+
+private:
+    sqlite3_stmt* m_statement;
+    StatementRow m_row;
+};
+
 } // namespace
 
 SqliteTableStore::SqliteTableStore(const QString& folder, const QString& fileName,
@@ -137,6 +176,12 @@ void SqliteTableStore::open()
     if (!m_handle) {
         close();
         fail(QStringLiteral("не удалось открыть"), QStringLiteral("нет соединения с файлом"));
+    }
+    if (sqlite3_create_collation_v2(m_handle, kCollation, SQLITE_UTF16_ALIGNED, nullptr,
+                                    compareForSqlite, nullptr) != SQLITE_OK) {
+        const QString detail = QString::fromUtf8(sqlite3_errmsg(m_handle));
+        close();
+        fail(QStringLiteral("не удалось открыть"), detail);
     }
     m_pathBytes = QFile::encodeName(m_path);
     m_walPathBytes = m_pathBytes + QByteArrayLiteral("-wal");
@@ -264,6 +309,31 @@ void SqliteTableStore::loadAll(const RowSink& sink)
         fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(db)));
     m_dataVersion = dataVersion();
     m_stamp = fileStamp();
+}
+
+std::unique_ptr<TableStore::RowReader> SqliteTableStore::readInOrder(const QList<int>& textColumns,
+                                                                     bool descending)
+{
+    if (!m_open)
+        fail(QStringLiteral("таблица закрыта"), {});
+    QStringList cols, order;
+    for (const QString& c : std::as_const(m_columns))
+        cols.append(quoted(c));
+    for (int column : textColumns)
+        order.append(QStringLiteral("CAST(COALESCE(%1,'') AS TEXT) COLLATE %2%3")
+                         .arg(quoted(m_columns.at(column)), QLatin1String(kCollation),
+                              descending ? QStringLiteral(" DESC") : QString()));
+    order.append(QStringLiteral("rowid"));
+    const QByteArray sql = QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY %3")
+                               .arg(cols.join(u','), quoted(m_table), order.join(u','))
+                               .toUtf8();
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_handle, sql.constData(), int(sql.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        fail(QStringLiteral("ошибка чтения"), QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    }
+    return std::make_unique<StatementReader>(statement);
 }
 
 qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& values)

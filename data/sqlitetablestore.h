@@ -27,6 +27,8 @@ public:
     QList<IndexDef> indexes() const override { return m_indexes; }
 
     void loadAll(const RowSink& sink) override;
+    bool readsInOrder() const override { return true; }
+    std::unique_ptr<RowReader> readInOrder(const QList<int>& textColumns, bool descending) override;
     qint64 insert(const QStringList& columns, const QVariantList& values) override;
     qint64 insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition) override;
     void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 struct IndexDef;
 
@@ -38,6 +39,30 @@ public:
     // Rows in primary order.
     using RowSink = std::function<void(qint64 rowId, const LoadedRow& row)>;
     virtual void loadAll(const RowSink& sink) = 0;
+
+    // Rows read one at a time, for a walk over a table too large to hold. Valid while the
+    // store stays open.
+    class RowReader
+    {
+    public:
+        virtual ~RowReader() = default;
+        // Steps to the next row; false at the end.
+        virtual bool next() = 0;
+        virtual qint64 rowId() const = 0;
+        // The current row, valid until the next step.
+        virtual const LoadedRow& row() const = 0;
+    };
+    // Whether readInOrder() is available; a store without it only loads every row.
+    virtual bool readsInOrder() const { return false; }
+    // Every row, ordered by the text columns given (in the collated order of compareCollated,
+    // a null as an empty text; descending when asked) and then by row id ascending, as a
+    // cursor orders the rows it holds. Only for a store that readsInOrder().
+    virtual std::unique_ptr<RowReader> readInOrder(const QList<int>& textColumns, bool descending)
+    {
+        Q_UNUSED(textColumns);
+        Q_UNUSED(descending);
+        return nullptr;
+    }
 
     virtual qint64 insert(const QStringList& columns, const QVariantList& values) = 0;
     // Inserts a row whose key column (values[keyPosition]) is the largest stored key plus one,

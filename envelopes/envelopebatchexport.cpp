@@ -6,6 +6,8 @@
 #include "envelopes/envelopefonts.h"
 #include "envelopes/envelopelayout.h"
 #include "platform/programfiles.h"
+#include "recipients/cursorrowsource.h"
+#include "recipients/cursorstreamsource.h"
 #include "recipients/defaultsender.h"
 #include "report/reportpainter.h"
 #include "templates/templaterenderer.h"
@@ -74,6 +76,10 @@ int exportEnvelopes(const EnvelopeBatchExport::Request& options, QTextStream& er
         return EnvelopeBatchExport::Failed;
     }
     TDM tdm;
+    // The fixed layouts read each marked recipient from the file as its envelope is laid
+    // out, so that a run over any number of them holds one row; a template is laid out
+    // over the whole table.
+    tdm.Klient()->setRowsStreamed(!byTemplate);
     tdm.DataModuleCreate(baseFolder);
     Cursor& klient = *tdm.Klient();
     Cursor& myData = *tdm.MyData();
@@ -88,7 +94,9 @@ int exportEnvelopes(const EnvelopeBatchExport::Request& options, QTextStream& er
         }
         klient.setFilter(QStringLiteral("MetPrint='True' or MetZakaz='True' or MetOpis='True'"));
         klient.setFiltered(true);
-        if (klient.recordCount() == 0) {
+        CursorStreamSource recipients(klient);
+        recipients.first();
+        if (recipients.eof()) {
             err << QStringLiteral("Нет получателей, отмеченных для печати конверта.") << Qt::endl;
             return EnvelopeBatchExport::Failed;
         }
@@ -106,9 +114,10 @@ int exportEnvelopes(const EnvelopeBatchExport::Request& options, QTextStream& er
         // Printed as is; a script is told which envelopes to look at. The warnings are found
         // while the pages are written, and still come before a failure's message.
         std::optional<FitProblems> problems;
-        const bool written = layout.writePdf(klient, myData, options.output, &error, &problems);
+        CursorRowSource sender(myData);
+        const bool written = layout.writePdf(recipients, sender, options.output, &error, &problems);
         if (!problems)
-            problems = layout.checkFit(klient, myData);
+            problems = layout.checkFit(recipients, sender);
         for (const FitProblem& problem : problems->list())
             err << QStringLiteral("Предупреждение (конверты %1): ").arg(layout.caption())
                 << FitProblems::describe(problem) << Qt::endl;

@@ -264,6 +264,13 @@ bool EnvelopeLayout::writePdf(Cursor& klient, Cursor& myData, const QString& fil
     const ControlsSuspension quiet(klient, ControlsSuspension::AtEnd::KeepCursor);
     CursorRowSource recipients(klient);
     CursorRowSource sender(myData);
+    return writePdf(recipients, sender, fileName, error, problems);
+}
+
+bool EnvelopeLayout::writePdf(ReportRowSource& recipients, ReportRowSource& sender,
+                              const QString& fileName, QString* error,
+                              std::optional<FitProblems>* problems)
+{
     return ReportPainter::writePdf(
         m_report.page(),
         [&](const ReportPainter::PageSink& sink) {

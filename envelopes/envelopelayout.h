@@ -58,6 +58,9 @@ public:
     // page has been laid out and stays unset when the file could not even be started.
     bool writePdf(Cursor& klient, Cursor& myData, const QString& fileName, QString* error,
                   std::optional<FitProblems>* problems = nullptr);
+    // The same over any rows, such as a batch run's stream of marked recipients.
+    bool writePdf(ReportRowSource& recipients, ReportRowSource& sender, const QString& fileName,
+                  QString* error, std::optional<FitProblems>* problems = nullptr);
 
     bool print(Cursor& klient, Cursor& myData, ApplicationPrinter& printer, QWidget* parent,
                QString* error);

@@ -8,6 +8,8 @@
 #include "postforms/tformopis.h"
 #include "postforms/tformreestr.h"
 #include "postforms/tformzakaz.h"
+#include "recipients/cursorrowsource.h"
+#include "recipients/cursorstreamsource.h"
 #include "recipients/defaultsender.h"
 
 #include <QDir>
@@ -49,6 +51,9 @@ int exportForm(PostForm form, const QString& output, const QString& baseFolder, 
         return PostFormBatchExport::Failed;
     }
     TDM tdm;
+    // Each marked recipient is read from the file as its lines are laid out, so that a run
+    // over any number of them holds one row.
+    tdm.Klient()->setRowsStreamed(true);
     tdm.DataModuleCreate(baseFolder);
     Cursor& klient = *tdm.Klient();
     Cursor& myData = *tdm.MyData();
@@ -67,7 +72,9 @@ int exportForm(PostForm form, const QString& output, const QString& baseFolder, 
         }
         klient.setFilter(postFormFilter(form));
         klient.setFiltered(true);
-        if (klient.recordCount() == 0) {
+        CursorStreamSource recipients(klient);
+        recipients.first();
+        if (recipients.eof()) {
             err << QStringLiteral("Нет получателей, отмеченных для формы %1.").arg(int(form))
                 << Qt::endl;
             return PostFormBatchExport::Failed;
@@ -77,9 +84,10 @@ int exportForm(PostForm form, const QString& output, const QString& baseFolder, 
         // failure's message.
         QString error;
         std::optional<FitProblems> problems;
-        const bool written = report->writePdf(klient, myData, output, &error, &problems);
+        CursorRowSource sender(myData);
+        const bool written = report->writePdf(recipients, sender, output, &error, &problems);
         if (!problems)
-            problems = report->checkFit(klient, myData);
+            problems = report->checkFit(recipients, sender);
         for (const FitProblem& problem : problems->list())
             err << QStringLiteral("Предупреждение (форма %1): ").arg(int(form))
                 << FitProblems::describe(problem) << Qt::endl;

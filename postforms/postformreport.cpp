@@ -255,6 +255,13 @@ bool PostFormReport::writePdf(Cursor& klient, Cursor& myData, const QString& fil
     const CursorWalk walk(klient);
     CursorRowSource recipients(klient);
     CursorRowSource sender(myData);
+    return writePdf(recipients, sender, fileName, error, problems);
+}
+
+bool PostFormReport::writePdf(ReportRowSource& recipients, ReportRowSource& sender,
+                              const QString& fileName, QString* error,
+                              std::optional<FitProblems>* problems)
+{
     const QDate date = QDate::currentDate();
     return ReportPainter::writePdf(
         m_report.page(),

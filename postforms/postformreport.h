@@ -45,6 +45,9 @@ public:
     // when the file could not even be started.
     bool writePdf(Cursor& klient, Cursor& myData, const QString& fileName, QString* error,
                   std::optional<FitProblems>* problems = nullptr);
+    // The same over any rows, such as a batch run's stream of marked recipients.
+    bool writePdf(ReportRowSource& recipients, ReportRowSource& sender, const QString& fileName,
+                  QString* error, std::optional<FitProblems>* problems = nullptr);
     // From now on texts that do not fit print smaller, down to 70 % of their size, before
     // they are cut off as usual. Off at the start.
     void setShrinkToFit(bool on);

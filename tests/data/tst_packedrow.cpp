@@ -77,6 +77,14 @@ private Q_SLOTS:
         QTest::newRow("four-byte") << QByteArray("x\xF0\x9F\x98\x80y");
         QTest::newRow("broken") << QByteArray("a\xD0"
                                               "b\xFF\xC3");
+        QTest::newRow("latin accents and quotes") << QByteArray("Caf\xC3\xA9 \xC2\xABX\xC2\xBB");
+        QTest::newRow("three-byte after two-byte")
+            << QByteArray("Дом \xE2\x84\x96 5 \xE2\x80\x94 кв.");
+        QTest::newRow("overlong two-byte") << QByteArray("a\xC0\x80\xC1\xBFz");
+        QTest::newRow("lone continuation") << QByteArray("я\x80я");
+        QTest::newRow("two-byte cut by the end") << QByteArray("ок\xD0");
+        QTest::newRow("lead without continuation") << QByteArray("\xD0"
+                                                                 "a\xD0\xD0\x90");
     }
     void utf8Text_decodesAsQt()
     {
