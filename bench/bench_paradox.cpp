@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -18,31 +19,46 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     IsolatedParadoxReader::setProgram(QStringLiteral(PARADOX_READER));
     constexpr int kRecipients = 100000;
-    QTemporaryDir old;
     QTemporaryDir install;
     const QString db = install.filePath(QStringLiteral("db"));
-    QList<QVariantList> rows;
-    rows.reserve(kRecipients);
-    for (int i = 1; i <= kRecipients; ++i) {
-        QVariantList row = ParadoxFixture::recipient(
-            i, QStringLiteral("ООО «Поставщик № %1»").arg(i),
-            QStringLiteral("г. Тверь, ул. Советская, д. %1, кв. %2").arg(i % 200).arg(i % 97));
-        row[5] = QStringLiteral("тел. 8 (4822) 55-%1").arg(i % 100);
-        rows.append(row);
-    }
     QString error;
-    if (!ParadoxFixture::write(old.path(), ParadoxFixture::tableOf(Schema::klient(), rows),
-                               &error) ||
-        !TableMaker::createAll(db, &error)) {
+    // pxlib takes many minutes to write the old table, so it is written once and kept beside
+    // the benchmark for the runs after.
+    const QString old =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/paradox-%1").arg(kRecipients);
+    if (!QFileInfo::exists(old + QStringLiteral("/Klient.DB"))) {
+        QTemporaryDir writing(old + QStringLiteral("-writing-XXXXXX"));
+        QList<QVariantList> rows;
+        rows.reserve(kRecipients);
+        for (int i = 1; i <= kRecipients; ++i) {
+            QVariantList row = ParadoxFixture::recipient(
+                i, QStringLiteral("ООО «Поставщик № %1»").arg(i),
+                QStringLiteral("г. Тверь, ул. Советская, д. %1, кв. %2").arg(i % 200).arg(i % 97));
+            row[5] = QStringLiteral("тел. 8 (4822) 55-%1").arg(i % 100);
+            rows.append(row);
+        }
+        if (!ParadoxFixture::write(writing.path(), ParadoxFixture::tableOf(Schema::klient(), rows),
+                                   &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        // Renamed whole, so that an interrupted run leaves no half-written table to reuse.
+        QDir().rmdir(old);
+        if (!QDir().rename(writing.path(), old)) {
+            std::fprintf(stderr, "cannot keep the written table in %s\n", qPrintable(old));
+            return 1;
+        }
+        writing.setAutoRemove(false);
+    }
+    if (!TableMaker::createAll(db, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    rows.clear();
 
     QElapsedTimer timer;
     timer.start();
     ParadoxConversionReport report;
-    if (!ParadoxConversion::convert(old.path(), db, &report, &error)) {
+    if (!ParadoxConversion::convert(old, db, &report, &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }

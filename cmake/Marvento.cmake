@@ -10,6 +10,13 @@ target_compile_definitions(marvento_common INTERFACE
     QT_USE_QSTRINGBUILDER
     QT_NO_CAST_FROM_BYTEARRAY
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+# lld links a test program in a third of the processor time GNU ld takes; both make the same
+# program.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MARVENTO_HAVE_LLD)
+if(MARVENTO_HAVE_LLD)
+    target_link_options(marvento_common INTERFACE -fuse-ld=lld)
+endif()
 # Includes are written from the repository root: "data/cursor.h".
 target_include_directories(marvento_common INTERFACE ${PROJECT_SOURCE_DIR})
 if(MARVENTO_SANITIZE)
@@ -17,14 +24,25 @@ if(MARVENTO_SANITIZE)
     target_link_options(marvento_common INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Qt headers that nearly every file includes; compiled once per library.
+# Qt headers that nearly every file includes, compiled once for every library: making the header
+# costs as much as compiling a whole library unit, so the libraries share one instead of making
+# one each. GCC takes it wherever the macros it looked at are defined as they were here.
 set(MARVENTO_PCH_HEADERS <QString> <QStringList> <QVariant> <QObject> <QList> <QHash>)
+add_library(marvento_pch STATIC ${CMAKE_CURRENT_LIST_DIR}/pchhost.cpp)
+target_link_libraries(marvento_pch PRIVATE marvento_common Qt6::Core)
+target_precompile_headers(marvento_pch PRIVATE ${MARVENTO_PCH_HEADERS})
 
 function(marvento_add_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC marvento_common ${ARG_LIBS})
-    target_precompile_headers(${name} PRIVATE ${MARVENTO_PCH_HEADERS})
+    # clang refuses a precompiled header made under other sanitizer flags, which the fuzz build
+    # gives some libraries; there each library makes its own.
+    if(MARVENTO_FUZZ)
+        target_precompile_headers(${name} PRIVATE ${MARVENTO_PCH_HEADERS})
+    else()
+        target_precompile_headers(${name} REUSE_FROM marvento_pch)
+    endif()
     # A library's sources are compiled a few at a time in one unit: the Qt headers they share
     # are parsed once per unit instead of once per file, which is most of a fresh build.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ${MARVENTO_UNITY_BUILD})
@@ -36,6 +54,9 @@ endfunction()
 # header only where every macro it looked at is defined as it was then.
 set(MARVENTO_TEST_PCH_HEADERS ${MARVENTO_PCH_HEADERS} <QtTest> <QtWidgets> <QSqlDatabase>
     <QSqlQuery> <QTemporaryDir> <QProcess>)
+# The test header's host (tests/CMakeLists.txt) is compiled the same way as the tests: GCC takes
+# a precompiled header only at the optimisation level it was made with.
+set(MARVENTO_TEST_OPTIMIZATION -O0)
 add_library(marvento_test_common INTERFACE)
 target_link_libraries(marvento_test_common INTERFACE
     marvento_common Qt6::Test Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport)
@@ -48,6 +69,13 @@ function(marvento_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE marvento_test_common ${ARG_LIBS})
     target_precompile_headers(${name} REUSE_FROM marvento_test_pch)
+    # Each test includes its own moc output, so the file automoc generates beside it is empty;
+    # loading the large header into it would be most of its cost.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    # A test's own code is compiled unoptimised, which cuts its compile time by a third; the program's
+    # libraries it tests are built as the program uses them.
+    target_compile_options(${name} PRIVATE ${MARVENTO_TEST_OPTIMIZATION})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
