@@ -1,5 +1,5 @@
-// The register for 1000 recipients and 1000 notification blanks to PDF through the batch
-// mode: pages per second and peak memory.
+// The register for 1000 recipients, 1000 notification blanks and 1000 inventories to PDF
+// through the batch mode: pages per second and peak memory.
 #include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "postforms/postformbatchexport.h"
@@ -78,15 +78,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "address book: %s\n", qPrintable(error));
         return 1;
     }
-    // Everyone registered with a notification.
+    // Everyone registered with a notification and an inventory.
     {
         const QString connection = QStringLiteral("bench_postforms");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
             db.setDatabaseName(fixture.databaseFolder() + QStringLiteral("/Klient.DB"));
-            if (!db.open() ||
-                !QSqlQuery(db).exec(QStringLiteral(
-                    "UPDATE Klient SET MetZakaz = 'True', MetUvedomlenie = 'True'"))) {
+            if (!db.open() || !QSqlQuery(db).exec(QStringLiteral(
+                                  "UPDATE Klient SET MetZakaz = 'True', MetUvedomlenie = 'True', "
+                                  "MetOpis = 'True'"))) {
                 std::fprintf(stderr, "could not mark the recipients\n");
                 return 1;
             }
@@ -99,7 +99,10 @@ int main(int argc, char** argv)
     {
         const char* form;
         const char* what;
-    } runs[] = {{"103", "register rows"}, {"119", "notification blanks"}};
+        const char* goal;
+    } runs[] = {{"103", "register rows", ">= 1000"},
+                {"119", "notification blanks", ">= 1000"},
+                {"107", "inventories", ""}};
     for (const auto& run : runs) {
         const QString output =
             fixture.baseFolder() + QStringLiteral("/form%1.pdf").arg(QString::fromLatin1(run.form));
@@ -112,14 +115,14 @@ int main(int argc, char** argv)
             QFile::copy(output, qEnvironmentVariable("BENCH_KEEP_PDF") +
                                     QString::fromLatin1(run.form) + QStringLiteral(".pdf"));
         std::printf("bench_postforms: form %s, %d %s to PDF in %.2f s (%.2f s processor): "
-                    "%d pages, %.1f pages/s of processor time (goal 1000); "
+                    "%d pages, %.1f pages/s of processor time; "
                     "peak memory %.1f MiB (%.1f MiB before the exports); PDF %.2f MB\n",
                     run.form, kRecipients, run.what, seconds, processor, pages, pages / processor,
                     SampleAddressBook::peakResidentMiB(), peakBefore,
                     QFile(output).size() / 1048576.0);
         benchFigure(QByteArray("form ") + run.form + ", " + QByteArray::number(kRecipients) + " " +
                         run.what + ": pages per second of processor time",
-                    pages / processor, "pages/s", ">= 1000");
+                    pages / processor, "pages/s", run.goal);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/outputfile.h"
 #include "report/reportdocument.h"
+#include "report/shapedlines.h"
 
 #include <QFileInfo>
 #include <QPagedPaintDevice>
@@ -26,7 +27,7 @@ private:
     double m_x, m_y;
 };
 
-void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice, ShapedLines& shaped)
 {
     const QRectF box = toDevice(op.rect);
     if (op.background.isValid())
@@ -39,7 +40,7 @@ void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
     const Qt::Alignment horizontal = op.alignment & Qt::AlignHorizontal_Mask;
     for (int i = 0; i < op.lines.size(); ++i) {
         const QRectF line(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
-        painter.drawText(line, int(horizontal | Qt::AlignTop | Qt::TextDontClip), op.lines[i]);
+        shaped.draw(painter, line, horizontal, op.lines[i]);
     }
     painter.restore();
 }
@@ -82,7 +83,8 @@ void paintLine(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
     painter.restore();
 }
 
-void paintBarcode(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
+void paintBarcode(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice,
+                  ShapedLines& shaped)
 {
     for (const QRectF& bar : op.bars)
         painter.fillRect(toDevice(bar), op.color);
@@ -93,8 +95,8 @@ void paintBarcode(QPainter& painter, const DrawOp& op, const MmToDevice& toDevic
     painter.save();
     painter.setFont(op.font);
     painter.setPen(op.color);
-    painter.drawText(QRectF(box.left(), box.bottom() - lineHeight, box.width(), lineHeight),
-                     int(Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip), op.lines.first());
+    shaped.draw(painter, QRectF(box.left(), box.bottom() - lineHeight, box.width(), lineHeight),
+                Qt::AlignHCenter, op.lines.first());
     painter.restore();
 }
 
@@ -106,16 +108,14 @@ void paintPicture(QPainter& painter, const DrawOp& op, const MmToDevice& toDevic
     painter.restore();
 }
 
-} // namespace
-
-void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, double dotsPerMmX,
-                              double dotsPerMmY, const PageCalibration& calibration)
+void paintOps(QPainter& painter, const DocumentPage& page, double dotsPerMmX, double dotsPerMmY,
+              const PageCalibration& calibration, ShapedLines& shaped)
 {
     if (!calibration.isIdentity()) {
         // One transform for the whole page: every operation, clips included, moves with it.
         painter.save();
         painter.setTransform(calibration.transform(dotsPerMmX, dotsPerMmY), true);
-        paintPage(painter, page, dotsPerMmX, dotsPerMmY);
+        paintOps(painter, page, dotsPerMmX, dotsPerMmY, {}, shaped);
         painter.restore();
         return;
     }
@@ -123,7 +123,7 @@ void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, doubl
     for (const DrawOp& op : page.ops) {
         switch (op.kind) {
         case DrawOp::Kind::Text:
-            paintText(painter, op, toDevice);
+            paintText(painter, op, toDevice, shaped);
             break;
         case DrawOp::Kind::Rectangle:
             paintRectangle(painter, op, toDevice);
@@ -135,10 +135,19 @@ void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, doubl
             paintLine(painter, op, toDevice);
             break;
         case DrawOp::Kind::Barcode:
-            paintBarcode(painter, op, toDevice);
+            paintBarcode(painter, op, toDevice, shaped);
             break;
         }
     }
+}
+
+} // namespace
+
+void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, double dotsPerMmX,
+                              double dotsPerMmY, const PageCalibration& calibration)
+{
+    ShapedLines shaped;
+    paintOps(painter, page, dotsPerMmX, dotsPerMmY, calibration, shaped);
 }
 
 bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error,
@@ -166,12 +175,14 @@ bool ReportPainter::paint(const ReportPageSetup& page, const PageProducer& produ
     }
     const double dotsPerMmX = device.logicalDpiX() / 25.4;
     const double dotsPerMmY = device.logicalDpiY() / 25.4;
+    // The lines shaped on one page serve every later page of the run.
+    ShapedLines shaped;
     bool first = true;
     produce([&](DocumentPage&& next) {
         if (!first)
             device.newPage();
         first = false;
-        paintPage(painter, next, dotsPerMmX, dotsPerMmY, calibration);
+        paintOps(painter, next, dotsPerMmX, dotsPerMmY, calibration, shaped);
     });
     return painter.end();
 }

@@ -4,6 +4,7 @@
 #include "report/report.h"
 #include "report/reportlayouter.h"
 #include "report/reportpainter.h"
+#include "tests/support/pdfwords.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@ class TestReportOutput : public QObject
 private Q_SLOTS:
     void paintingFollowsDrawingOrder();
     void pdfHasOnePagePerRow_withTextWhereLaidOut();
+    void pdfLinesMetBefore_printAsOnTheirFirstPage();
     void pdfToUnwritablePlace_failsAndLeavesNoFile();
     void previewIsMaximisedAt100Percent_andPrintsToTheApplicationPrinter();
     void pdfFileIsAskedForEachPrint_andCancelPrintsNothing();
@@ -143,6 +145,75 @@ void TestReportOutput::pdfHasOnePagePerRow_withTextWhereLaidOut()
     const double mmPerPt = 25.4 / 72;
     QVERIFY(qAbs(match.captured(1).toDouble() * mmPerPt - 5) < 0.5);
     QVERIFY(qAbs(match.captured(2).toDouble() * mmPerPt - 5) < 1.5);
+}
+
+void TestReportOutput::pdfLinesMetBefore_printAsOnTheirFirstPage()
+{
+    // The same words come back on later pages in other sizes, faces, alignments and places:
+    // each page must print as it does when it is the only page of its file.
+    const auto line = [](const QRectF& rect, double points, bool bold, Qt::Alignment alignment,
+                         const QString& words) {
+        DrawOp op;
+        op.rect = rect;
+        op.font = ReportFont{QStringLiteral("Liberation Sans"), points, bold}.toFont();
+        op.lineHeight = 6;
+        op.color = Qt::black;
+        op.alignment = alignment;
+        op.lines = QStringList{words};
+        return op;
+    };
+    const QString words = QStringLiteral("Кому Иванову");
+    const QRectF box(10, 10, 80, 6);
+    ReportDocument document;
+    document.page.size = QSizeF(100, 60);
+    document.page.orientation = QPageLayout::Landscape;
+    document.pages.append({{line(box, 10, false, Qt::AlignLeft, words),
+                            line(box.translated(0, 8), 10, false, Qt::AlignRight, words)}});
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        document.pages.append({{line(box, 10, false, Qt::AlignLeft, words),
+                                line(box.translated(0, 8), 10, false, Qt::AlignRight, words),
+                                line(box.translated(0, 16), 10, false, Qt::AlignHCenter, words),
+                                line(box.translated(0, 24), 14, false, Qt::AlignLeft, words),
+                                line(box.translated(0, 32), 10, true, Qt::AlignRight, words)}});
+        document.pages.append({{line(box.translated(3, 40), 10, false, Qt::AlignLeft, words),
+                                line(box, 14, false, Qt::AlignHCenter, words)}});
+    }
+    QTemporaryDir dir;
+    QString error;
+    const QString whole = dir.filePath(QStringLiteral("whole.pdf"));
+    QVERIFY2(ReportPainter::writePdf(document, whole, &error), qPrintable(error));
+    QList<QSizeF> sizes;
+    const QList<PdfWord> printed = pdfWords(whole, &sizes);
+    if (sizes.isEmpty())
+        QSKIP("pdftotext is not available");
+    QCOMPARE(sizes.size(), document.pages.size());
+    for (int page = 0; page < document.pages.size(); ++page) {
+        ReportDocument alone{document.page, {document.pages[page]}};
+        const QString single = dir.filePath(QStringLiteral("page%1.pdf").arg(page));
+        QVERIFY2(ReportPainter::writePdf(alone, single, &error), qPrintable(error));
+        QList<PdfWord> expected = pdfWords(single, &sizes);
+        QList<PdfWord> actual;
+        for (const PdfWord& word : printed) {
+            if (word.page == page)
+                actual.append(word);
+        }
+        QCOMPARE(actual.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const QString where = QStringLiteral("page %1, word %2: %3 at %4,%5 %6x%7")
+                                      .arg(page)
+                                      .arg(i)
+                                      .arg(actual[i].text)
+                                      .arg(actual[i].mm.x())
+                                      .arg(actual[i].mm.y())
+                                      .arg(actual[i].mm.width())
+                                      .arg(actual[i].mm.height());
+            QVERIFY2(actual[i].text == expected[i].text, qPrintable(where));
+            const QPointF corner = actual[i].mm.topLeft() - expected[i].mm.topLeft();
+            const QSizeF size = actual[i].mm.size() - expected[i].mm.size();
+            QVERIFY2(qAbs(corner.x()) < 0.05 && qAbs(corner.y()) < 0.05, qPrintable(where));
+            QVERIFY2(qAbs(size.width()) < 0.05 && qAbs(size.height()) < 0.05, qPrintable(where));
+        }
+    }
 }
 
 void TestReportOutput::pdfToUnwritablePlace_failsAndLeavesNoFile()

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QCache>
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+// Draws single lines of report text into a PDF, each line shaped once and kept while the run
+// lasts: labels, the sender and the texts of a form repeat on every page, and shaping them
+// anew was most of the cost of painting a page. The glyphs land where QPainter::drawText
+// puts them; devices other than PDF are drawn on by drawText itself.
+class ShapedLines
+{
+public:
+    // As QPainter::drawText(line, horizontal | Qt::AlignTop | Qt::TextDontClip, text) with the
+    // painter's font and pen.
+    void draw(QPainter& painter, const QRectF& line, Qt::Alignment horizontal, const QString& text);
+
+private:
+    struct Key
+    {
+        QString text;
+        QFont font; // as resolved for the painter's device
+        Qt::LayoutDirection direction;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.font, int(key.direction));
+        }
+    };
+    struct Shaped
+    {
+        bool shaped = false;   // false: the line was met once, and drawn by drawText
+        QList<QGlyphRun> runs; // positioned from the top-left corner of the line
+        double advance = 0;
+    };
+
+    static bool shapesAsDrawn(const QPainter& painter, const QString& text);
+    // The kept line; nullptr the first time a line is met.
+    const Shaped* shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+
+    // Bounded, so that a long run of distinct addresses does not grow it.
+    QCache<Key, Shaped> m_lines{2048};
+};
