@@ -56,7 +56,7 @@ void PgTableStore::open()
     m_open = true;
 }
 
-void PgTableStore::loadAll(const RowSink& sink)
+QString PgTableStore::selectRows(const QString& where, QVariantList* values) const
 {
     QStringList select;
     for (const QString& column : std::as_const(m_columns)) {
@@ -67,21 +67,90 @@ void PgTableStore::loadAll(const RowSink& sink)
     }
     QString sql = QStringLiteral("SELECT t.rowid, t.rowversion, %1 FROM %2 t")
                       .arg(select.join(QStringLiteral(", ")), m_table);
-    QVariantList values;
     if (m_hasMarks) {
-        sql += QStringLiteral(" LEFT JOIN %1 m ON m.kod = t.kod AND m.seat = $1")
-                   .arg(identifier(ServerSchema::marksTable()));
-        values.append(m_seat);
+        values->append(m_seat);
+        sql += QStringLiteral(" LEFT JOIN %1 m ON m.kod = t.kod AND m.seat = $%2")
+                   .arg(identifier(ServerSchema::marksTable()))
+                   .arg(values->size());
     }
-    sql += QStringLiteral(" ORDER BY t.rowid");
-    m_seen = changeCount();
-    const PgResult result = m_session->exec(sql, values);
-    m_versions.clear();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql + QStringLiteral(" ORDER BY t.rowid");
+}
+
+void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
+{
     for (int row = 0; row < result.rows(); ++row) {
         const qint64 rowId = result.number(row, 0);
         m_versions.insert(rowId, int(result.number(row, 1)));
         sink(rowId, ResultRow(result, row));
     }
+}
+
+void PgTableStore::loadAll(const RowSink& sink)
+{
+    QVariantList values;
+    const QString sql = selectRows(QString(), &values);
+    m_seen = changeCount();
+    const PgResult result = m_session->exec(sql, values);
+    m_versions.clear();
+    m_heldBack = false;
+    deliver(result, sink);
+}
+
+std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const RowSink& changed)
+{
+    Changes changes;
+    // A bulk walk of this seat holds the table; what others did is told after its commit.
+    if (m_inBatch || (changeCount() == m_seen && !m_heldBack))
+        return changes;
+    // The counter, the versions and the rows from one snapshot, so that they agree.
+    m_session->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+        const qint64 now = changeCount();
+        const PgResult versions =
+            m_session->exec(QStringLiteral("SELECT rowid, rowversion FROM %1").arg(m_table));
+        QHash<qint64, int> gone = m_versions;
+        QStringList wanted;
+        for (int row = 0; row < versions.rows(); ++row) {
+            const qint64 rowId = versions.number(row, 0);
+            const int version = int(versions.number(row, 1));
+            const auto known = gone.constFind(rowId);
+            const bool same = known != gone.constEnd() && known.value() == version;
+            if (known != gone.constEnd())
+                gone.erase(known);
+            if (same)
+                continue;
+            if (rowId == held)
+                changes.heldBack = true;
+            else
+                wanted.append(QString::number(rowId));
+        }
+        for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
+            if (it.key() == held)
+                changes.heldBack = true;
+            else
+                changes.removed.append(it.key());
+        }
+        if (!wanted.isEmpty()) {
+            QVariantList values{QString(u'{' + wanted.join(u',') + u'}')};
+            const QString sql = selectRows(QStringLiteral("t.rowid = ANY($1::bigint[])"), &values);
+            deliver(m_session->exec(sql, values), changed);
+        }
+        m_session->exec(QStringLiteral("COMMIT"));
+        for (const qint64 rowId : std::as_const(changes.removed))
+            m_versions.remove(rowId);
+        m_seen = now;
+        m_heldBack = changes.heldBack;
+    } catch (...) {
+        try {
+            m_session->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // The session is gone; the first error is the one to report.
+        }
+        throw;
+    }
+    return changes;
 }
 
 qint64 PgTableStore::lockChanges()
@@ -331,8 +400,16 @@ void PgTableStore::beginBatch()
 void PgTableStore::commitBatch()
 {
     m_inBatch = false;
-    noteOwnWrites(m_batchStart);
     try {
+        // A statement that failed spoilt the whole transaction: none of the walk's writes
+        // can be kept, and the server would take COMMIT as a rollback without a word.
+        if (m_session->transactionFailed()) {
+            m_session->exec(QStringLiteral("ROLLBACK"));
+            throw DataError(QStringLiteral("Таблица %1: изменения не сохранены, ни одно "
+                                           "(%2): при записи произошла ошибка.")
+                                .arg(m_def.name, m_session->where()));
+        }
+        noteOwnWrites(m_batchStart);
         m_session->exec(QStringLiteral("COMMIT"));
     } catch (const DataError&) {
         m_seen = -1; // the cursor re-reads what the server really holds

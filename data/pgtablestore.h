@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class PgResult;
 class PgSession;
 
 // A table on the PostgreSQL server, shared by every seat. Rows are addressed by a hidden row
@@ -34,6 +35,7 @@ public:
                           const QVariant& value) override;
     qint64 maxOf(const QString& column) override;
     bool changedUnderneath() override;
+    std::optional<Changes> loadChanges(qint64 held, const RowSink& changed) override;
     void beginBatch() override;
     void commitBatch() override;
     void rollbackBatch() override;
@@ -51,6 +53,9 @@ private:
     qint64 changeCount();
     qint64 lockChanges();
     void noteOwnWrites(qint64 before);
+    // The rows as the seat sees them, with its own marks; `where` picks some.
+    QString selectRows(const QString& where, QVariantList* values) const;
+    void deliver(const PgResult& result, const RowSink& sink);
 
     std::shared_ptr<PgSession> m_session;
     TableDef m_def;
@@ -63,4 +68,5 @@ private:
     QHash<qint64, int> m_versions; // row number -> version as last read or written
     qint64 m_seen = -1;            // the table's change count at the last load or check
     qint64 m_batchStart = 0;
+    bool m_heldBack = false; // a change to a row with a pending edit is still to be told
 };

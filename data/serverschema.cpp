@@ -101,6 +101,11 @@ QString changesTable()
     return QStringLiteral("tablechanges");
 }
 
+QString changesChannel()
+{
+    return QStringLiteral("marvento");
+}
+
 QStringList statements()
 {
     // Each write to a shared table counts on the table's row here, which also makes the
@@ -109,8 +114,9 @@ QStringList statements()
                                    "bigint NOT NULL DEFAULT 0)"),
                     QStringLiteral("CREATE FUNCTION marvento_changed() RETURNS trigger LANGUAGE "
                                    "plpgsql AS $$ BEGIN UPDATE tablechanges SET changes = changes "
-                                   "+ 1 WHERE name = TG_TABLE_NAME; PERFORM pg_notify('marvento', "
-                                   "TG_TABLE_NAME); RETURN NULL; END $$")};
+                                   "+ 1 WHERE name = TG_TABLE_NAME; PERFORM pg_notify('%1', "
+                                   "TG_TABLE_NAME); RETURN NULL; END $$")
+                        .arg(changesChannel())};
     for (const TableDef* def : Schema::tableFiles()) {
         sql.append(tableSql(*def));
         sql += indexSql(*def);

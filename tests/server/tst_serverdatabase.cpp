@@ -9,6 +9,7 @@
 #include "data/tablestore.h"
 #include "tests/support/openaddressbook.h"
 #include "tests/support/privatepgserver.h"
+#include "tests/support/serverseat.h"
 #include "tests/support/testrecipients.h"
 
 #include <QSqlDatabase>
@@ -22,19 +23,6 @@
 
 namespace {
 
-// The settings of a seat on the private server.
-DatabaseSettings seatOn(const PrivatePgServer& server, const QString& name, const QString& seat)
-{
-    DatabaseSettings settings;
-    settings.engine = DatabaseSettings::Engine::PostgreSql;
-    settings.host = server.socketFolder();
-    settings.port = server.port();
-    settings.name = name;
-    settings.user = server.user();
-    settings.seat = seat;
-    return settings;
-}
-
 QString writeIni(const QTemporaryDir& dir, const QString& text)
 {
     const QString path = dir.filePath(QStringLiteral("marvento.ini"));
@@ -44,61 +32,13 @@ QString writeIni(const QTemporaryDir& dir, const QString& text)
     return path;
 }
 
-// A cursor of one seat on a server table.
-struct Seat
-{
-    Seat(const DatabaseSettings& settings, const TableDef& def) : cursor(def)
-    {
-        QString problem;
-        database = Database::reach(settings, QString(), &problem);
-        if (!problem.isEmpty())
-            throw DataError(problem);
-        cursor.setStore(database.openTable(def.fileName, def.name));
-        // The key rule and the fresh marks, as the data module gives them.
-        cursor.setAfterInsert([](Cursor& c) {
-            c.setValue(QStringLiteral("Kod"), c.store()->maxOf(QStringLiteral("Kod")) + 1);
-            for (const char* mark : {"MetZakaz", "MetPrint", "MetOpis", "MetUvedomlenie"})
-                c.setValue(QLatin1String(mark), QStringLiteral("False"));
-        });
-        cursor.open();
-    }
-    Database database;
-    Cursor cursor;
-};
-
-void addRecipient(Cursor& klient, const QString& name)
-{
-    klient.insert();
-    klient.setValue(QStringLiteral("Name"), name);
-    klient.post();
-}
-
 } // namespace
 
-class TestServerDatabase : public QObject
+class TestServerDatabase : public ServerTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<PrivatePgServer>();
-        QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
-    }
-    void cleanupTestCase() { m_server.reset(); }
-
-    // A fresh database with the program's tables for each test.
-    void init()
-    {
-        m_name = QStringLiteral("office%1").arg(++m_count);
-        QString error;
-        QVERIFY2(m_server->createDatabase(m_name, &error), qPrintable(error));
-        QString problem;
-        const Database database = Database::reach(seatOn(*m_server, m_name, "a"), {}, &problem);
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        ServerSchema::create(*database.session());
-    }
-
     void settings_data()
     {
         QTest::addColumn<QString>("ini");
@@ -362,11 +302,6 @@ private Q_SLOTS:
         QCOMPARE(server.session()->exec(QStringLiteral("SELECT count(*) FROM klient")).number(0, 0),
                  0);
     }
-
-private:
-    std::unique_ptr<PrivatePgServer> m_server;
-    QString m_name;
-    int m_count = 0;
 };
 
 QTEST_GUILESS_MAIN(TestServerDatabase)
