@@ -7,6 +7,9 @@
 #include "data/servercopy.h"
 #include "data/serverschema.h"
 #include "data/tablestore.h"
+#include "exchange/recipientimport.h"
+#include "recipients/printmarks.h"
+#include "spreadsheet/sheetdata.h"
 #include "tests/support/openaddressbook.h"
 #include "tests/support/privatepgserver.h"
 #include "tests/support/serverseat.h"
@@ -249,6 +252,52 @@ private Q_SLOTS:
         addRecipient(a.cursor, QStringLiteral("Петров"));
         b.cursor.refresh();
         QCOMPARE(b.cursor.recordCount(), 2);
+    }
+
+    // A bulk walk is one transaction on the server: a row refused part way leaves neither
+    // the server nor the seat's list holding any of the walk's writes.
+    void bulkWalkFailingHalfWayLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("mark all") << false;
+        QTest::newRow("import") << true;
+    }
+    void bulkWalkFailingHalfWayLeavesNothing()
+    {
+        QFETCH(bool, import);
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (int i = 1; i <= 5; ++i)
+            addRecipient(a.cursor, QStringLiteral("Получатель %1").arg(i));
+        QString output;
+        QVERIFY2(m_server->psql(
+                     "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "RAISE EXCEPTION 'отказ'; END $$; CREATE TRIGGER refuse BEFORE INSERT OR "
+                     "UPDATE ON klientmarks FOR EACH ROW WHEN (NEW.kod = 3) EXECUTE FUNCTION "
+                     "refuse(); CREATE TRIGGER refuse BEFORE INSERT ON klient FOR EACH ROW WHEN "
+                     "(NEW.name = 'Отказ') EXECUTE FUNCTION refuse()",
+                     &output, m_name),
+                 qPrintable(output));
+        if (import) {
+            SheetData sheet;
+            int row = RecipientImport::kFirstRow;
+            for (const char* name : {"Новый 1", "Новый 2", "Отказ", "Новый 3"})
+                sheet.setCell(row++, 1, SheetCell{QString::fromUtf8(name)}, 100);
+            RecipientImport walk(a.cursor);
+            QVERIFY_THROWS_EXCEPTION(DataError, walk.run(sheet, QStringLiteral("list.xlsx")));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DataError, PrintMarks::setSimpleOnVisibleRows(a.cursor, true));
+        }
+        PgSession& server = *a.database.session();
+        QCOMPARE(server.exec(QStringLiteral("SELECT count(*) FROM klient")).number(0, 0), 5);
+        QCOMPARE(server
+                     .exec(QStringLiteral("SELECT count(*) FROM klientmarks WHERE metprint = "
+                                          "'True'"))
+                     .number(0, 0),
+                 0);
+        QCOMPARE(a.cursor.recordCount(), 5);
+        QCOMPARE(a.cursor.state(), Cursor::State::Browse);
+        for (a.cursor.first(); !a.cursor.eof(); a.cursor.next())
+            QCOMPARE(a.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
     }
 
     void copyBringsEveryRowAndTheSeatsMarks()
