@@ -4,6 +4,11 @@
 #include "data/pgsession.h"
 #include "data/serverschema.h"
 
+#include <QMap>
+
+#include <algorithm>
+#include <utility>
+
 using ServerSchema::identifier;
 
 namespace {
@@ -53,6 +58,7 @@ void PgTableStore::open()
     m_columns.clear();
     for (const FieldDef& field : m_def.storedFields())
         m_columns.append(field.name);
+    m_keyColumn = m_hasMarks ? int(m_columns.indexOf(QStringLiteral("Kod"))) : -1;
     m_open = true;
 }
 
@@ -83,17 +89,21 @@ void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
     for (int row = 0; row < result.rows(); ++row) {
         const qint64 rowId = result.number(row, 0);
         m_versions.insert(rowId, int(result.number(row, 1)));
+        if (m_keyColumn >= 0)
+            m_keys.insert(rowId, result.number(row, m_keyColumn + 2));
         sink(rowId, ResultRow(result, row));
     }
 }
 
 void PgTableStore::loadAll(const RowSink& sink)
 {
+    flushMarks();
     QVariantList values;
     const QString sql = selectRows(QString(), &values);
     m_seen = changeCount();
     const PgResult result = m_session->exec(sql, values);
     m_versions.clear();
+    m_keys.clear();
     m_heldBack = false;
     deliver(result, sink);
 }
@@ -138,8 +148,10 @@ std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const 
             deliver(m_session->exec(sql, values), changed);
         }
         m_session->exec(QStringLiteral("COMMIT"));
-        for (const qint64 rowId : std::as_const(changes.removed))
+        for (const qint64 rowId : std::as_const(changes.removed)) {
             m_versions.remove(rowId);
+            m_keys.remove(rowId);
+        }
         m_seen = now;
         m_heldBack = changes.heldBack;
     } catch (...) {
@@ -212,7 +224,11 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
     if (sharedKey >= 0) {
         // The key rule: the largest key plus one, read under a lock that lets no other seat
         // insert in between, so that two seats never take the same key.
-        m_session->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        // A batch holds the lock until its commit, so it takes it once.
+        if (!m_keysLocked)
+            m_session->exec(
+                QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        m_keysLocked = m_inBatch;
         const QString key = shared.at(sharedKey);
         QStringList select;
         QVariantList bound;
@@ -230,17 +246,24 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
                   .arg(m_table, shared.join(QStringLiteral(", ")),
                        select.join(QStringLiteral(", ")), key);
     } else {
+        const QString kod = m_hasMarks ? QStringLiteral("kod") : QStringLiteral("0");
         sql = shared.isEmpty()
-                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(m_table)
-                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid, %2")
+                        .arg(m_table, kod)
+                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid, %4")
                         .arg(m_table, shared.join(QStringLiteral(", ")),
-                             placeholders(1, int(shared.size())));
+                             placeholders(1, int(shared.size())), kod);
     }
     const PgResult result = m_session->exec(sql, sharedValues);
     const qint64 rowId = result.number(0, 0);
-    if (sharedKey >= 0)
+    if (sharedKey >= 0) {
         (*given)[keyPosition] = result.number(0, 1);
+        if (m_keysLocked)
+            m_keyMax = std::max(m_keyMax, result.number(0, 1));
+    }
     m_versions.insert(rowId, 1);
+    if (m_hasMarks)
+        m_keys.insert(rowId, result.number(0, 1));
     if (!marks.isEmpty())
         writeMarks(keyOf(rowId), marks, markValues);
     return rowId;
@@ -259,6 +282,9 @@ qint64 PgTableStore::insertKeyed(const QStringList& columns, QVariantList& value
 
 qint64 PgTableStore::keyOf(qint64 rowId)
 {
+    const auto known = m_keys.constFind(rowId);
+    if (known != m_keys.constEnd())
+        return known.value();
     const PgResult result = m_session->exec(
         QStringLiteral("SELECT kod FROM %1 WHERE rowid = $1").arg(m_table), {rowId});
     if (result.rows() == 0)
@@ -268,6 +294,13 @@ qint64 PgTableStore::keyOf(qint64 rowId)
 
 void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVariantList& values)
 {
+    // A bulk walk's marks go to the server in one statement at its end.
+    if (m_inBatch) {
+        PendingMarks& pending = m_pendingMarks[columns.join(u',')];
+        pending.columns = columns;
+        pending.rows.insert(key, values);
+        return;
+    }
     QStringList names, updates;
     for (const QString& column : columns) {
         names.append(identifier(column));
@@ -281,6 +314,58 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
                              names.join(QStringLiteral(", ")), placeholders(3, int(columns.size())),
                              updates.join(QStringLiteral(", "))),
                     bound);
+}
+
+namespace {
+
+// Values as the text of a server array, each quoted.
+QString arrayOf(const QList<QVariant>& values)
+{
+    QStringList items;
+    items.reserve(values.size());
+    for (const QVariant& value : values) {
+        if (value.isNull()) {
+            items.append(QStringLiteral("NULL"));
+            continue;
+        }
+        QString text = value.toString();
+        text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        items.append(u'"' + text + u'"');
+    }
+    return u'{' + items.join(u',') + u'}';
+}
+
+} // namespace
+
+void PgTableStore::flushMarks()
+{
+    const auto groups = std::exchange(m_pendingMarks, {});
+    for (const PendingMarks& group : groups) {
+        QStringList names, updates, unnested;
+        QVariantList bound{m_seat};
+        QVariantList keys;
+        QList<QVariantList> columns(group.columns.size());
+        for (auto row = group.rows.cbegin(); row != group.rows.cend(); ++row) {
+            keys.append(row.key());
+            for (int c = 0; c < group.columns.size(); ++c)
+                columns[c].append(row.value().at(c));
+        }
+        bound.append(arrayOf(keys));
+        unnested.append(QStringLiteral("$2::integer[]"));
+        for (int c = 0; c < group.columns.size(); ++c) {
+            const QString name = identifier(group.columns.at(c));
+            names.append(name);
+            updates.append(name + QStringLiteral(" = EXCLUDED.") + name);
+            bound.append(arrayOf(columns.at(c)));
+            unnested.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
+        }
+        m_session->exec(
+            QStringLiteral("INSERT INTO %1 (seat, kod, %2) SELECT $1, * FROM "
+                           "unnest(%3) ON CONFLICT (seat, kod) DO UPDATE SET %4")
+                .arg(identifier(ServerSchema::marksTable()), names.join(QStringLiteral(", ")),
+                     unnested.join(QStringLiteral(", ")), updates.join(QStringLiteral(", "))),
+            bound);
+    }
 }
 
 void PgTableStore::changedElsewhere() const
@@ -322,6 +407,8 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
         if (result.rows() == 0)
             changedElsewhere();
         m_versions.insert(rowId, int(result.number(0, 0)));
+        if (m_hasMarks)
+            m_keys.insert(rowId, result.number(0, 1));
         if (!marks.isEmpty())
             writeMarks(result.number(0, 1), marks, markValues);
         return 0;
@@ -337,6 +424,7 @@ void PgTableStore::removeRow(qint64 rowId)
     if (result.affected() == 0)
         changedElsewhere();
     m_versions.remove(rowId);
+    m_keys.remove(rowId);
 }
 
 void PgTableStore::remove(qint64 rowId)
@@ -365,10 +453,17 @@ void PgTableStore::removeWithDetail(qint64 rowId, TableStore& detail, const QStr
 
 qint64 PgTableStore::maxOf(const QString& column)
 {
-    return m_session
-        ->exec(
-            QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(identifier(column), m_table))
-        .number(0, 0);
+    // Under the batch's lock no other seat adds a key: the largest is the one last given.
+    const bool key = m_keysLocked && column.compare(m_def.keyField, Qt::CaseInsensitive) == 0;
+    if (key && m_keyMax >= 0)
+        return m_keyMax;
+    const qint64 largest = m_session
+                               ->exec(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
+                                          .arg(identifier(column), m_table))
+                               .number(0, 0);
+    if (key)
+        m_keyMax = largest;
+    return largest;
 }
 
 qint64 PgTableStore::changeCount()
@@ -397,10 +492,20 @@ void PgTableStore::beginBatch()
     m_inBatch = true;
 }
 
-void PgTableStore::commitBatch()
+void PgTableStore::endBatch()
 {
     m_inBatch = false;
+    m_keysLocked = false;
+    m_keyMax = -1;
+    m_pendingMarks.clear();
+}
+
+void PgTableStore::commitBatch()
+{
     try {
+        if (!m_session->transactionFailed())
+            flushMarks();
+        endBatch();
         // A statement that failed spoilt the whole transaction: none of the walk's writes
         // can be kept, and the server would take COMMIT as a rollback without a word.
         if (m_session->transactionFailed()) {
@@ -412,6 +517,13 @@ void PgTableStore::commitBatch()
         noteOwnWrites(m_batchStart);
         m_session->exec(QStringLiteral("COMMIT"));
     } catch (const DataError&) {
+        endBatch();
+        try {
+            if (m_session->transactionFailed())
+                m_session->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // The session is gone; the first error is the one to report.
+        }
         m_seen = -1; // the cursor re-reads what the server really holds
         throw;
     }
@@ -419,6 +531,6 @@ void PgTableStore::commitBatch()
 
 void PgTableStore::rollbackBatch()
 {
-    m_inBatch = false;
+    endBatch();
     m_session->exec(QStringLiteral("ROLLBACK"));
 }

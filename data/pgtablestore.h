@@ -4,6 +4,7 @@
 #include "data/tablestore.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <memory>
 
@@ -46,6 +47,8 @@ private:
     qint64 insertRow(const QStringList& columns, const QVariantList& values, int keyPosition,
                      QVariantList* given);
     void writeMarks(qint64 key, const QStringList& columns, const QVariantList& values);
+    void flushMarks();
+    void endBatch();
     qint64 keyOf(qint64 rowId);
     void removeRow(qint64 rowId);
     [[noreturn]] void changedElsewhere() const;
@@ -69,4 +72,16 @@ private:
     qint64 m_seen = -1;            // the table's change count at the last load or check
     qint64 m_batchStart = 0;
     bool m_heldBack = false; // a change to a row with a pending edit is still to be told
+    // The recipients' keys by row number, so that a seat's marks are written without asking.
+    QHash<qint64, qint64> m_keys;
+    int m_keyColumn = -1;
+    // A batch's marks, by the columns written: the last values per key.
+    struct PendingMarks
+    {
+        QStringList columns;
+        QMap<qint64, QVariantList> rows;
+    };
+    QHash<QString, PendingMarks> m_pendingMarks;
+    bool m_keysLocked = false; // the batch holds the lock of the key rule
+    qint64 m_keyMax = -1;      // the largest key under that lock, -1 until known
 };
