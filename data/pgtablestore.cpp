@@ -220,6 +220,28 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         shared.append(identifier(columns.at(i)));
         sharedValues.append(values.at(i));
     }
+    const int kodAt = int(shared.indexOf(identifier(QStringLiteral("Kod"))));
+    if (m_inBatch && (!m_hasMarks || kodAt >= 0)) {
+        // A bulk walk's new rows go to the server together at its end, with row numbers
+        // and keys given here: no other seat adds a key while the batch holds the lock.
+        if (sharedKey >= 0) {
+            const qint64 key = maxOf(m_def.keyField) + 1;
+            m_keyMax = key;
+            sharedValues[sharedKey] = key;
+            (*given)[keyPosition] = key;
+        }
+        const qint64 rowId = nextRowId();
+        PendingInserts& pending = m_pendingInserts[shared.join(u',')];
+        pending.columns = shared;
+        pending.values.append(rowId);
+        pending.values += sharedValues;
+        m_versions.insert(rowId, 1);
+        if (m_hasMarks)
+            m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
+        if (!marks.isEmpty())
+            writeMarks(keyOf(rowId), marks, markValues);
+        return rowId;
+    }
     QString sql;
     if (sharedKey >= 0) {
         // The key rule: the largest key plus one, read under a lock that lets no other seat
@@ -280,11 +302,48 @@ qint64 PgTableStore::insertKeyed(const QStringList& columns, QVariantList& value
     return inTransaction([&] { return insertRow(columns, values, keyPosition, &values); });
 }
 
+qint64 PgTableStore::nextRowId()
+{
+    if (m_rowIds.isEmpty()) {
+        const PgResult result = m_session->exec(
+            QStringLiteral("SELECT nextval(pg_get_serial_sequence($1, 'rowid')) FROM "
+                           "generate_series(1, 1000)"),
+            {m_table});
+        for (int row = 0; row < result.rows(); ++row)
+            m_rowIds.append(result.number(row, 0));
+    }
+    return m_rowIds.takeFirst();
+}
+
+void PgTableStore::flushInserts()
+{
+    const auto groups = std::exchange(m_pendingInserts, {});
+    for (const PendingInserts& group : groups) {
+        const int width = int(group.columns.size()) + 1;
+        // As many rows a statement as its bound values allow.
+        const int perStatement = 60000 / width;
+        const int rows = int(group.values.size()) / width;
+        for (int first = 0; first < rows; first += perStatement) {
+            const int count = std::min(perStatement, rows - first);
+            QStringList tuples;
+            tuples.reserve(count);
+            for (int row = 0; row < count; ++row)
+                tuples.append(u'(' + placeholders(row * width + 1, width) + u')');
+            m_session->exec(
+                QStringLiteral("INSERT INTO %1 (rowid, %2) OVERRIDING SYSTEM VALUE VALUES %3")
+                    .arg(m_table, group.columns.join(QStringLiteral(", ")),
+                         tuples.join(QStringLiteral(", "))),
+                group.values.mid(qsizetype(first) * width, qsizetype(count) * width));
+        }
+    }
+}
+
 qint64 PgTableStore::keyOf(qint64 rowId)
 {
     const auto known = m_keys.constFind(rowId);
     if (known != m_keys.constEnd())
         return known.value();
+    flushInserts();
     const PgResult result = m_session->exec(
         QStringLiteral("SELECT kod FROM %1 WHERE rowid = $1").arg(m_table), {rowId});
     if (result.rows() == 0)
@@ -339,6 +398,7 @@ QString arrayOf(const QList<QVariant>& values)
 
 void PgTableStore::flushMarks()
 {
+    flushInserts(); // the marks' rows first
     const auto groups = std::exchange(m_pendingMarks, {});
     for (const PendingMarks& group : groups) {
         QStringList names, updates, unnested;
@@ -378,6 +438,7 @@ void PgTableStore::changedElsewhere() const
 
 void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
 {
+    flushInserts();
     inTransaction([&] {
         QStringList sets, marks;
         QVariantList bound{rowId, m_versions.value(rowId, -1)}, markValues;
@@ -417,6 +478,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
 
 void PgTableStore::removeRow(qint64 rowId)
 {
+    flushInserts();
     // Only the version this seat read may go.
     const PgResult result = m_session->exec(
         QStringLiteral("DELETE FROM %1 WHERE rowid = $1 AND rowversion = $2").arg(m_table),
@@ -457,6 +519,12 @@ qint64 PgTableStore::maxOf(const QString& column)
     const bool key = m_keysLocked && column.compare(m_def.keyField, Qt::CaseInsensitive) == 0;
     if (key && m_keyMax >= 0)
         return m_keyMax;
+    flushInserts();
+    if (m_inBatch && !m_keysLocked && column.compare(m_def.keyField, Qt::CaseInsensitive) == 0) {
+        m_session->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        m_keysLocked = true;
+        return maxOf(column);
+    }
     const qint64 largest = m_session
                                ->exec(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
                                           .arg(identifier(column), m_table))
@@ -498,6 +566,7 @@ void PgTableStore::endBatch()
     m_keysLocked = false;
     m_keyMax = -1;
     m_pendingMarks.clear();
+    m_pendingInserts.clear();
 }
 
 void PgTableStore::commitBatch()

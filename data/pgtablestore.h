@@ -48,6 +48,8 @@ private:
                      QVariantList* given);
     void writeMarks(qint64 key, const QStringList& columns, const QVariantList& values);
     void flushMarks();
+    void flushInserts();
+    qint64 nextRowId();
     void endBatch();
     qint64 keyOf(qint64 rowId);
     void removeRow(qint64 rowId);
@@ -82,6 +84,14 @@ private:
         QMap<qint64, QVariantList> rows;
     };
     QHash<QString, PendingMarks> m_pendingMarks;
+    // A batch's new rows, by the columns written: the row number, then the values.
+    struct PendingInserts
+    {
+        QStringList columns; // as the server names them
+        QVariantList values;
+    };
+    QHash<QString, PendingInserts> m_pendingInserts;
+    QList<qint64> m_rowIds;    // row numbers taken from the server, not yet given
     bool m_keysLocked = false; // the batch holds the lock of the key rule
     qint64 m_keyMax = -1;      // the largest key under that lock, -1 until known
 };
