@@ -107,8 +107,6 @@ int runSeat(const DatabaseSettings& settings, int rounds)
             klient.cursor.post();
             Cursor& printDay = log.cursor;
             printDay.insert();
-            printDay.setValue(QStringLiteral("Kod"),
-                              printDay.store()->maxOf(QStringLiteral("Kod")) + 1);
             printDay.setValue(QStringLiteral("KodKlient"), klient.cursor.value("Kod"));
             printDay.setValue(QStringLiteral("Data"), QDate::currentDate());
             printDay.post();
@@ -172,7 +170,12 @@ int main(int argc, char** argv)
         settings.name = arguments.at(3);
         settings.user = QStringLiteral("postgres");
         settings.seat = arguments.at(4);
-        return runSeat(settings, arguments.at(5).toInt());
+        try {
+            return runSeat(settings, arguments.at(5).toInt());
+        } catch (const DataError& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 1;
+        }
     }
     const int count = qEnvironmentVariableIntValue("BENCH_RECIPIENTS") > 0
                           ? qEnvironmentVariableIntValue("BENCH_RECIPIENTS")

@@ -57,6 +57,8 @@ struct Seat
         // The key rule and the fresh marks, as the data module gives them.
         cursor.setAfterInsert([](Cursor& c) {
             c.setValue(QStringLiteral("Kod"), c.store()->maxOf(QStringLiteral("Kod")) + 1);
+            if (c.fieldIndex(QStringLiteral("MetPrint")) < 0)
+                return;
             for (const char* mark : {"MetZakaz", "MetPrint", "MetOpis", "MetUvedomlenie"})
                 c.setValue(QLatin1String(mark), QStringLiteral("False"));
         });
