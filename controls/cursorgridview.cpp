@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 CursorGridView::CursorGridView(CursorTableModel* model, QWidget* parent)
     : QTableView(parent), m_model(model)
@@ -30,6 +31,8 @@ CursorGridView::CursorGridView(CursorTableModel* model, QWidget* parent)
     connect(cursor, &Cursor::currentChanged, this, &CursorGridView::showCurrent);
     connect(cursor, &Cursor::stateChanged, this, &CursorGridView::showCurrent);
     connect(model, &QAbstractItemModel::modelReset, this, &CursorGridView::showCurrent);
+    connect(cursor, &Cursor::aboutToTakeOutsideChanges, this, &CursorGridView::notePlace);
+    connect(cursor, &Cursor::outsideChangesTaken, this, &CursorGridView::keepPlace);
     showCurrent();
 }
 
@@ -48,6 +51,27 @@ void CursorGridView::showCurrent()
         selectionModel()->clear();
     }
     m_syncing = false;
+}
+
+void CursorGridView::notePlace()
+{
+    const int row = m_model->currentRow();
+    const int y = row >= 0 && row < m_model->rowCount() ? rowViewportPosition(row) : -1;
+    m_placeY = y >= 0 && y < viewport()->height() ? y : -1;
+}
+
+void CursorGridView::keepPlace()
+{
+    const int row = m_model->currentRow();
+    if (m_placeY < 0 || row < 0 || row >= m_model->rowCount())
+        return;
+    // The scroll range must count the rows as they are now.
+    updateGeometries();
+    const int shift = rowViewportPosition(row) - m_placeY;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() +
+                  (verticalScrollMode() == ScrollPerPixel ? shift : shift / rowHeight(row)));
+    m_placeY = -1;
 }
 
 void CursorGridView::followSelection(const QModelIndex& current)

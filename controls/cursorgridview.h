@@ -25,8 +25,12 @@ protected:
 
 private:
     void followSelection(const QModelIndex& current);
+    // Another writer's changes keep the current row where it was on the screen.
+    void notePlace();
+    void keepPlace();
 
     CursorTableModel* m_model;
     bool m_syncing = false;
     bool m_keyboardEditing = false;
+    int m_placeY = -1; // the current row's place in the viewport, -1 when it has none
 };

@@ -4,6 +4,9 @@
 #include "data/fieldvalue.h"
 #include "data/tablestore.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
 // ---- helpers --------------------------------------------------------------------------
@@ -119,32 +122,7 @@ void Cursor::close()
     notifyReset();
 }
 
-void Cursor::reload()
-{
-    std::vector<std::unique_ptr<Row>> storage;
-    PackedRow::Builder builder;
-    if (!m_streamed) {
-        m_store->loadAll([&](qint64 rowId, const TableStore::LoadedRow& stored) {
-            packRow(builder, stored);
-            auto row = std::make_unique<Row>();
-            row->rowId = rowId;
-            row->values = builder.take();
-            storage.push_back(std::move(row));
-        });
-    }
-    m_storage = std::move(storage);
-    // The folded copies are made when a search first needs them, not at start.
-    m_folded.clear();
-    m_foldedReady = false;
-    m_order.clear();
-    m_order.reserve(m_storage.size());
-    for (const auto& row : m_storage)
-        m_order.push_back(row.get());
-    m_rowOrder.sort(m_order);
-    rebuildVisible();
-}
-
-void Cursor::packRow(PackedRow::Builder& builder, const TableStore::LoadedRow& stored) const
+PackedRow Cursor::packRow(const TableStore::LoadedRow& stored, PackedRow::Builder& builder) const
 {
     const int slotCount = int(m_storedFields.size());
     builder.reset(slotCount);
@@ -159,6 +137,32 @@ void Cursor::packRow(PackedRow::Builder& builder, const TableStore::LoadedRow& s
         else
             builder.add(fromStorage(def, stored.value(column)));
     }
+    return builder.take();
+}
+
+void Cursor::reload()
+{
+    std::vector<std::unique_ptr<Row>> storage;
+    PackedRow::Builder builder;
+    m_outsideHeld = false;
+    if (!m_streamed) {
+        m_store->loadAll([&](qint64 rowId, const TableStore::LoadedRow& stored) {
+            auto row = std::make_unique<Row>();
+            row->rowId = rowId;
+            row->values = packRow(stored, builder);
+            storage.push_back(std::move(row));
+        });
+    }
+    m_storage = std::move(storage);
+    // The folded copies are made when a search first needs them, not at start.
+    m_folded.clear();
+    m_foldedReady = false;
+    m_order.clear();
+    m_order.reserve(m_storage.size());
+    for (const auto& row : m_storage)
+        m_order.push_back(row.get());
+    m_rowOrder.sort(m_order);
+    rebuildVisible();
 }
 
 bool Cursor::passes(const Row& row) const
@@ -510,6 +514,14 @@ void Cursor::cancel()
     setState(State::Browse);
     if (!controlsDisabled())
         Q_EMIT currentChanged();
+    if (m_outsideHeld) {
+        // The row shows at last what another writer made of it while it was being edited.
+        try {
+            takeOutsideChanges();
+        } catch (const DataError&) {
+            // Only a read for the screen; the next change told brings it.
+        }
+    }
 }
 
 int Cursor::viewPositionOf(const Row* row) const
@@ -676,10 +688,10 @@ void Cursor::refilterKeepingCurrent()
     showKeepingCurrent(currentId);
 }
 
-void Cursor::showKeepingCurrent(qint64 currentId)
+void Cursor::showKeepingCurrent(qint64 currentId, int fallback)
 {
     const auto& rows = view();
-    int position = rows.empty() ? -1 : 0;
+    int position = rows.empty() ? -1 : std::max(fallback, 0);
     for (int i = 0; i < int(rows.size()); ++i) {
         if (rows[i]->rowId == currentId) {
             position = i;
@@ -746,6 +758,92 @@ void Cursor::removeWithDetail(Cursor& detail)
     }
     dropRow(row);
     detail.refresh(); // another connection wrote its file: this re-reads it
+}
+
+bool Cursor::takeOutsideChanges()
+{
+    if (!isOpen())
+        return false;
+    Row* held = m_state == State::Edit ? m_buffer.row() : nullptr;
+    std::vector<std::pair<qint64, PackedRow>> arrived;
+    PackedRow::Builder builder;
+    const std::optional<TableStore::Changes> changes = m_store->loadChanges(
+        held ? held->rowId : -1, [&](qint64 rowId, const TableStore::LoadedRow& stored) {
+            arrived.emplace_back(rowId, packRow(stored, builder));
+        });
+    if (!changes) {
+        if (m_state != State::Browse || !m_store->changedUnderneath())
+            return false;
+        Q_EMIT aboutToTakeOutsideChanges();
+        rereadKeepingCurrent();
+        Q_EMIT outsideChangesTaken();
+        return true;
+    }
+    m_outsideHeld = changes->heldBack;
+    if (arrived.empty() && changes->removed.isEmpty())
+        return false;
+    Q_EMIT aboutToTakeOutsideChanges();
+    const Row* current = currentRow();
+    const qint64 currentId = current ? current->rowId : -1;
+    const int position = m_current;
+    applyOutsideChanges(arrived, changes->removed);
+    rebuildVisible();
+    m_link.markDetailsStale();
+    // A current row that went leaves its place to the row after it.
+    showKeepingCurrent(currentId, std::min(position, int(view().size()) - 1));
+    Q_EMIT outsideChangesTaken();
+    return true;
+}
+
+void Cursor::applyOutsideChanges(std::vector<std::pair<qint64, PackedRow>>& arrived,
+                                 const QList<qint64>& removed)
+{
+    QHash<qint64, Row*> byId;
+    byId.reserve(qsizetype(m_storage.size()));
+    for (const auto& row : m_storage)
+        byId.insert(row->rowId, row.get());
+    // A few rows are moved into place one by one; many are cheaper sorted again at once.
+    const bool resort = arrived.size() + std::size_t(removed.size()) > 256;
+    QSet<const Row*> dropped;
+    for (const qint64 rowId : removed) {
+        Row* row = byId.value(rowId);
+        if (!row)
+            continue;
+        if (!resort)
+            m_rowOrder.take(m_order, row);
+        if (m_foldedReady)
+            m_folded.remove(row->folded);
+        dropped.insert(row);
+    }
+    if (!dropped.isEmpty())
+        std::erase_if(m_storage,
+                      [&](const std::unique_ptr<Row>& row) { return dropped.contains(row.get()); });
+    for (auto& [rowId, values] : arrived) {
+        Row* row = byId.value(rowId);
+        if (row) {
+            if (!resort)
+                m_rowOrder.take(m_order, row);
+            row->values = std::move(values);
+            if (m_foldedReady)
+                m_folded.replace(row->folded, row->values);
+        } else {
+            auto owned = std::make_unique<Row>();
+            row = owned.get();
+            row->rowId = rowId;
+            row->values = std::move(values);
+            row->folded = m_foldedReady ? m_folded.add(row->values) : FoldedTexts::kNone;
+            m_storage.push_back(std::move(owned));
+        }
+        if (!resort)
+            m_rowOrder.place(m_order, row);
+    }
+    if (resort) {
+        m_order.clear();
+        m_order.reserve(m_storage.size());
+        for (const auto& row : m_storage)
+            m_order.push_back(row.get());
+        m_rowOrder.sort(m_order);
+    }
 }
 
 // ---- order and filter -----------------------------------------------------------------

@@ -89,6 +89,12 @@ public:
     // where it still is: after a failed write the screen shows what the file holds.
     void discardAndReread();
     void remove();
+    // Takes in what other writers stored since the rows were read, keeping the order, the
+    // filter, the current row and any pending edit: the row being edited stays as typed, and
+    // storing it later meets the other change as a conflict. Only the changed rows are read
+    // where the store can tell them; otherwise every row is, once nothing is pending.
+    // Returns whether any row changed.
+    bool takeOutsideChanges();
     // Removes the current row together with its rows in `detail` (whose master is this
     // cursor) in one transaction.
     void removeWithDetail(Cursor& detail);
@@ -136,6 +142,9 @@ Q_SIGNALS:
     void rowUpdated(int position); // values of one row changed
     void stateChanged();
     void fieldChanged(); // a value of the edit buffer changed
+    // Around the rows changing under another writer's hand, for views that keep their place.
+    void aboutToTakeOutsideChanges();
+    void outsideChangesTaken();
 
 private:
     using Row = CursorRow;
@@ -155,11 +164,13 @@ private:
     void requireOpen() const;
     void checkBrowseMode();
     void reload();
-    void packRow(PackedRow::Builder& builder, const TableStore::LoadedRow& stored) const;
+    PackedRow packRow(const TableStore::LoadedRow& stored, PackedRow::Builder& builder) const;
+    void applyOutsideChanges(std::vector<std::pair<qint64, PackedRow>>& arrived,
+                             const QList<qint64>& removed);
     void rereadKeepingCurrent();
     // Rebuilds the view, keeping the current row current where it still is.
     void refilterKeepingCurrent();
-    void showKeepingCurrent(qint64 currentId);
+    void showKeepingCurrent(qint64 currentId, int fallback = 0);
     void rereadAfterFailedWrite();
     void rebuildVisible();
     void foldAllRows();
@@ -213,6 +224,8 @@ private:
     QStringList m_foldedFieldNames;
     FoldedTexts m_folded;
     bool m_foldedReady = false; // m_folded holds every row
+    // Another writer changed the row being edited: told again once the edit is dropped.
+    bool m_outsideHeld = false;
 
     CalcCallback m_calc;
     QList<Lookup> m_lookups;

@@ -50,8 +50,7 @@ void CursorStream::stepToPassing()
 {
     const bool filtered = m_cursor.m_filter.isOn();
     while (m_reader->next()) {
-        m_cursor.packRow(m_builder, m_reader->row());
-        m_row = m_builder.take();
+        m_row = m_cursor.packRow(m_reader->row(), m_builder);
         if (!filtered || m_cursor.m_filter.passes(RowRef(&m_cursor, m_row))) {
             m_eof = false;
             return;

@@ -223,3 +223,36 @@ bool PgSession::hasTable(const QString& name)
                 .text(0, 0)
                 .startsWith(u'f');
 }
+
+void PgSession::listen(const QString& channel)
+{
+    const QByteArray name = channel.toUtf8();
+    char* quoted = PQescapeIdentifier(m_connection, name.constData(), size_t(name.size()));
+    if (!quoted)
+        fail(QStringLiteral("Ошибка базы данных"));
+    const QString sql = QStringLiteral("LISTEN ") + QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    script(sql);
+}
+
+bool PgSession::transactionFailed() const
+{
+    return PQtransactionStatus(m_connection) == PQTRANS_INERROR;
+}
+
+int PgSession::socket() const
+{
+    return PQsocket(m_connection);
+}
+
+QStringList PgSession::takeNotices()
+{
+    if (PQconsumeInput(m_connection) == 0 || PQstatus(m_connection) == CONNECTION_BAD)
+        fail(QStringLiteral("Связь с сервером базы данных потеряна"));
+    QStringList payloads;
+    while (PGnotify* notice = PQnotifies(m_connection)) {
+        payloads.append(QString::fromUtf8(notice->extra));
+        PQfreemem(notice);
+    }
+    return payloads;
+}

@@ -54,7 +54,18 @@ public:
     void script(const QString& sql);
     // Whether a table of that name is in the session's schema.
     bool hasTable(const QString& name);
+
+    // Starts hearing the notices sent on a channel (a name of our own, never a user's).
+    void listen(const QString& channel);
+    // The connection's socket, for a watcher that wakes when the server sends something.
+    int socket() const;
+    // Reads what the socket holds and returns the payloads of the notices received, oldest
+    // first; throws DataError when the connection is lost.
+    QStringList takeNotices();
     QString where() const { return m_where; }
+    // True inside a transaction that a failed statement has spoilt: it can only be rolled
+    // back (the server answers COMMIT with a rollback).
+    bool transactionFailed() const;
 
 private:
     PgSession(pg_conn* connection, const QString& where) : m_connection(connection), m_where(where)

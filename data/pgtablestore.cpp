@@ -4,6 +4,11 @@
 #include "data/pgsession.h"
 #include "data/serverschema.h"
 
+#include <QMap>
+
+#include <algorithm>
+#include <utility>
+
 using ServerSchema::identifier;
 
 namespace {
@@ -53,10 +58,11 @@ void PgTableStore::open()
     m_columns.clear();
     for (const FieldDef& field : m_def.storedFields())
         m_columns.append(field.name);
+    m_keyColumn = m_hasMarks ? int(m_columns.indexOf(QStringLiteral("Kod"))) : -1;
     m_open = true;
 }
 
-void PgTableStore::loadAll(const RowSink& sink)
+QString PgTableStore::selectRows(const QString& where, QVariantList* values) const
 {
     QStringList select;
     for (const QString& column : std::as_const(m_columns)) {
@@ -67,21 +73,96 @@ void PgTableStore::loadAll(const RowSink& sink)
     }
     QString sql = QStringLiteral("SELECT t.rowid, t.rowversion, %1 FROM %2 t")
                       .arg(select.join(QStringLiteral(", ")), m_table);
-    QVariantList values;
     if (m_hasMarks) {
-        sql += QStringLiteral(" LEFT JOIN %1 m ON m.kod = t.kod AND m.seat = $1")
-                   .arg(identifier(ServerSchema::marksTable()));
-        values.append(m_seat);
+        values->append(m_seat);
+        sql += QStringLiteral(" LEFT JOIN %1 m ON m.kod = t.kod AND m.seat = $%2")
+                   .arg(identifier(ServerSchema::marksTable()))
+                   .arg(values->size());
     }
-    sql += QStringLiteral(" ORDER BY t.rowid");
-    m_seen = changeCount();
-    const PgResult result = m_session->exec(sql, values);
-    m_versions.clear();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql + QStringLiteral(" ORDER BY t.rowid");
+}
+
+void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
+{
     for (int row = 0; row < result.rows(); ++row) {
         const qint64 rowId = result.number(row, 0);
         m_versions.insert(rowId, int(result.number(row, 1)));
+        if (m_keyColumn >= 0)
+            m_keys.insert(rowId, result.number(row, m_keyColumn + 2));
         sink(rowId, ResultRow(result, row));
     }
+}
+
+void PgTableStore::loadAll(const RowSink& sink)
+{
+    flushMarks();
+    QVariantList values;
+    const QString sql = selectRows(QString(), &values);
+    m_seen = changeCount();
+    const PgResult result = m_session->exec(sql, values);
+    m_versions.clear();
+    m_keys.clear();
+    m_heldBack = false;
+    deliver(result, sink);
+}
+
+std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const RowSink& changed)
+{
+    Changes changes;
+    // A bulk walk of this seat holds the table; what others did is told after its commit.
+    if (m_inBatch || (changeCount() == m_seen && !m_heldBack))
+        return changes;
+    // The counter, the versions and the rows from one snapshot, so that they agree.
+    m_session->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    try {
+        const qint64 now = changeCount();
+        const PgResult versions =
+            m_session->exec(QStringLiteral("SELECT rowid, rowversion FROM %1").arg(m_table));
+        QHash<qint64, int> gone = m_versions;
+        QStringList wanted;
+        for (int row = 0; row < versions.rows(); ++row) {
+            const qint64 rowId = versions.number(row, 0);
+            const int version = int(versions.number(row, 1));
+            const auto known = gone.constFind(rowId);
+            const bool same = known != gone.constEnd() && known.value() == version;
+            if (known != gone.constEnd())
+                gone.erase(known);
+            if (same)
+                continue;
+            if (rowId == held)
+                changes.heldBack = true;
+            else
+                wanted.append(QString::number(rowId));
+        }
+        for (auto it = gone.cbegin(); it != gone.cend(); ++it) {
+            if (it.key() == held)
+                changes.heldBack = true;
+            else
+                changes.removed.append(it.key());
+        }
+        if (!wanted.isEmpty()) {
+            QVariantList values{QString(u'{' + wanted.join(u',') + u'}')};
+            const QString sql = selectRows(QStringLiteral("t.rowid = ANY($1::bigint[])"), &values);
+            deliver(m_session->exec(sql, values), changed);
+        }
+        m_session->exec(QStringLiteral("COMMIT"));
+        for (const qint64 rowId : std::as_const(changes.removed)) {
+            m_versions.remove(rowId);
+            m_keys.remove(rowId);
+        }
+        m_seen = now;
+        m_heldBack = changes.heldBack;
+    } catch (...) {
+        try {
+            m_session->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // The session is gone; the first error is the one to report.
+        }
+        throw;
+    }
+    return changes;
 }
 
 qint64 PgTableStore::lockChanges()
@@ -139,11 +220,37 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         shared.append(identifier(columns.at(i)));
         sharedValues.append(values.at(i));
     }
+    const int kodAt = int(shared.indexOf(identifier(QStringLiteral("Kod"))));
+    if (m_inBatch && (!m_hasMarks || kodAt >= 0)) {
+        // A bulk walk's new rows go to the server together at its end, with row numbers
+        // and keys given here: no other seat adds a key while the batch holds the lock.
+        if (sharedKey >= 0) {
+            const qint64 key = maxOf(m_def.keyField) + 1;
+            m_keyMax = key;
+            sharedValues[sharedKey] = key;
+            (*given)[keyPosition] = key;
+        }
+        const qint64 rowId = nextRowId();
+        PendingInserts& pending = m_pendingInserts[shared.join(u',')];
+        pending.columns = shared;
+        pending.values.append(rowId);
+        pending.values += sharedValues;
+        m_versions.insert(rowId, 1);
+        if (m_hasMarks)
+            m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
+        if (!marks.isEmpty())
+            writeMarks(keyOf(rowId), marks, markValues);
+        return rowId;
+    }
     QString sql;
     if (sharedKey >= 0) {
         // The key rule: the largest key plus one, read under a lock that lets no other seat
         // insert in between, so that two seats never take the same key.
-        m_session->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        // A batch holds the lock until its commit, so it takes it once.
+        if (!m_keysLocked)
+            m_session->exec(
+                QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        m_keysLocked = m_inBatch;
         const QString key = shared.at(sharedKey);
         QStringList select;
         QVariantList bound;
@@ -161,17 +268,24 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
                   .arg(m_table, shared.join(QStringLiteral(", ")),
                        select.join(QStringLiteral(", ")), key);
     } else {
+        const QString kod = m_hasMarks ? QStringLiteral("kod") : QStringLiteral("0");
         sql = shared.isEmpty()
-                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(m_table)
-                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                  ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid, %2")
+                        .arg(m_table, kod)
+                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid, %4")
                         .arg(m_table, shared.join(QStringLiteral(", ")),
-                             placeholders(1, int(shared.size())));
+                             placeholders(1, int(shared.size())), kod);
     }
     const PgResult result = m_session->exec(sql, sharedValues);
     const qint64 rowId = result.number(0, 0);
-    if (sharedKey >= 0)
+    if (sharedKey >= 0) {
         (*given)[keyPosition] = result.number(0, 1);
+        if (m_keysLocked)
+            m_keyMax = std::max(m_keyMax, result.number(0, 1));
+    }
     m_versions.insert(rowId, 1);
+    if (m_hasMarks)
+        m_keys.insert(rowId, result.number(0, 1));
     if (!marks.isEmpty())
         writeMarks(keyOf(rowId), marks, markValues);
     return rowId;
@@ -188,8 +302,48 @@ qint64 PgTableStore::insertKeyed(const QStringList& columns, QVariantList& value
     return inTransaction([&] { return insertRow(columns, values, keyPosition, &values); });
 }
 
+qint64 PgTableStore::nextRowId()
+{
+    if (m_rowIds.isEmpty()) {
+        const PgResult result = m_session->exec(
+            QStringLiteral("SELECT nextval(pg_get_serial_sequence($1, 'rowid')) FROM "
+                           "generate_series(1, 1000)"),
+            {m_table});
+        for (int row = 0; row < result.rows(); ++row)
+            m_rowIds.append(result.number(row, 0));
+    }
+    return m_rowIds.takeFirst();
+}
+
+void PgTableStore::flushInserts()
+{
+    const auto groups = std::exchange(m_pendingInserts, {});
+    for (const PendingInserts& group : groups) {
+        const int width = int(group.columns.size()) + 1;
+        // As many rows a statement as its bound values allow.
+        const int perStatement = 60000 / width;
+        const int rows = int(group.values.size()) / width;
+        for (int first = 0; first < rows; first += perStatement) {
+            const int count = std::min(perStatement, rows - first);
+            QStringList tuples;
+            tuples.reserve(count);
+            for (int row = 0; row < count; ++row)
+                tuples.append(u'(' + placeholders(row * width + 1, width) + u')');
+            m_session->exec(
+                QStringLiteral("INSERT INTO %1 (rowid, %2) OVERRIDING SYSTEM VALUE VALUES %3")
+                    .arg(m_table, group.columns.join(QStringLiteral(", ")),
+                         tuples.join(QStringLiteral(", "))),
+                group.values.mid(qsizetype(first) * width, qsizetype(count) * width));
+        }
+    }
+}
+
 qint64 PgTableStore::keyOf(qint64 rowId)
 {
+    const auto known = m_keys.constFind(rowId);
+    if (known != m_keys.constEnd())
+        return known.value();
+    flushInserts();
     const PgResult result = m_session->exec(
         QStringLiteral("SELECT kod FROM %1 WHERE rowid = $1").arg(m_table), {rowId});
     if (result.rows() == 0)
@@ -199,6 +353,13 @@ qint64 PgTableStore::keyOf(qint64 rowId)
 
 void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVariantList& values)
 {
+    // A bulk walk's marks go to the server in one statement at its end.
+    if (m_inBatch) {
+        PendingMarks& pending = m_pendingMarks[columns.join(u',')];
+        pending.columns = columns;
+        pending.rows.insert(key, values);
+        return;
+    }
     QStringList names, updates;
     for (const QString& column : columns) {
         names.append(identifier(column));
@@ -214,6 +375,59 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
                     bound);
 }
 
+namespace {
+
+// Values as the text of a server array, each quoted.
+QString arrayOf(const QList<QVariant>& values)
+{
+    QStringList items;
+    items.reserve(values.size());
+    for (const QVariant& value : values) {
+        if (value.isNull()) {
+            items.append(QStringLiteral("NULL"));
+            continue;
+        }
+        QString text = value.toString();
+        text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        items.append(u'"' + text + u'"');
+    }
+    return u'{' + items.join(u',') + u'}';
+}
+
+} // namespace
+
+void PgTableStore::flushMarks()
+{
+    flushInserts(); // the marks' rows first
+    const auto groups = std::exchange(m_pendingMarks, {});
+    for (const PendingMarks& group : groups) {
+        QStringList names, updates, unnested;
+        QVariantList bound{m_seat};
+        QVariantList keys;
+        QList<QVariantList> columns(group.columns.size());
+        for (auto row = group.rows.cbegin(); row != group.rows.cend(); ++row) {
+            keys.append(row.key());
+            for (int c = 0; c < group.columns.size(); ++c)
+                columns[c].append(row.value().at(c));
+        }
+        bound.append(arrayOf(keys));
+        unnested.append(QStringLiteral("$2::integer[]"));
+        for (int c = 0; c < group.columns.size(); ++c) {
+            const QString name = identifier(group.columns.at(c));
+            names.append(name);
+            updates.append(name + QStringLiteral(" = EXCLUDED.") + name);
+            bound.append(arrayOf(columns.at(c)));
+            unnested.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
+        }
+        m_session->exec(
+            QStringLiteral("INSERT INTO %1 (seat, kod, %2) SELECT $1, * FROM "
+                           "unnest(%3) ON CONFLICT (seat, kod) DO UPDATE SET %4")
+                .arg(identifier(ServerSchema::marksTable()), names.join(QStringLiteral(", ")),
+                     unnested.join(QStringLiteral(", ")), updates.join(QStringLiteral(", "))),
+            bound);
+    }
+}
+
 void PgTableStore::changedElsewhere() const
 {
     throw DataError(QStringLiteral("Таблица %1: запись изменена или удалена на другом рабочем "
@@ -224,6 +438,7 @@ void PgTableStore::changedElsewhere() const
 
 void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVariantList& values)
 {
+    flushInserts();
     inTransaction([&] {
         QStringList sets, marks;
         QVariantList bound{rowId, m_versions.value(rowId, -1)}, markValues;
@@ -253,6 +468,8 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
         if (result.rows() == 0)
             changedElsewhere();
         m_versions.insert(rowId, int(result.number(0, 0)));
+        if (m_hasMarks)
+            m_keys.insert(rowId, result.number(0, 1));
         if (!marks.isEmpty())
             writeMarks(result.number(0, 1), marks, markValues);
         return 0;
@@ -261,6 +478,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
 
 void PgTableStore::removeRow(qint64 rowId)
 {
+    flushInserts();
     // Only the version this seat read may go.
     const PgResult result = m_session->exec(
         QStringLiteral("DELETE FROM %1 WHERE rowid = $1 AND rowversion = $2").arg(m_table),
@@ -268,6 +486,7 @@ void PgTableStore::removeRow(qint64 rowId)
     if (result.affected() == 0)
         changedElsewhere();
     m_versions.remove(rowId);
+    m_keys.remove(rowId);
 }
 
 void PgTableStore::remove(qint64 rowId)
@@ -296,10 +515,23 @@ void PgTableStore::removeWithDetail(qint64 rowId, TableStore& detail, const QStr
 
 qint64 PgTableStore::maxOf(const QString& column)
 {
-    return m_session
-        ->exec(
-            QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(identifier(column), m_table))
-        .number(0, 0);
+    // Under the batch's lock no other seat adds a key: the largest is the one last given.
+    const bool key = m_keysLocked && column.compare(m_def.keyField, Qt::CaseInsensitive) == 0;
+    if (key && m_keyMax >= 0)
+        return m_keyMax;
+    flushInserts();
+    if (m_inBatch && !m_keysLocked && column.compare(m_def.keyField, Qt::CaseInsensitive) == 0) {
+        m_session->exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(m_table));
+        m_keysLocked = true;
+        return maxOf(column);
+    }
+    const qint64 largest = m_session
+                               ->exec(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2")
+                                          .arg(identifier(column), m_table))
+                               .number(0, 0);
+    if (key)
+        m_keyMax = largest;
+    return largest;
 }
 
 qint64 PgTableStore::changeCount()
@@ -328,13 +560,39 @@ void PgTableStore::beginBatch()
     m_inBatch = true;
 }
 
-void PgTableStore::commitBatch()
+void PgTableStore::endBatch()
 {
     m_inBatch = false;
-    noteOwnWrites(m_batchStart);
+    m_keysLocked = false;
+    m_keyMax = -1;
+    m_pendingMarks.clear();
+    m_pendingInserts.clear();
+}
+
+void PgTableStore::commitBatch()
+{
     try {
+        if (!m_session->transactionFailed())
+            flushMarks();
+        endBatch();
+        // A statement that failed spoilt the whole transaction: none of the walk's writes
+        // can be kept, and the server would take COMMIT as a rollback without a word.
+        if (m_session->transactionFailed()) {
+            m_session->exec(QStringLiteral("ROLLBACK"));
+            throw DataError(QStringLiteral("Таблица %1: изменения не сохранены, ни одно "
+                                           "(%2): при записи произошла ошибка.")
+                                .arg(m_def.name, m_session->where()));
+        }
+        noteOwnWrites(m_batchStart);
         m_session->exec(QStringLiteral("COMMIT"));
     } catch (const DataError&) {
+        endBatch();
+        try {
+            if (m_session->transactionFailed())
+                m_session->exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // The session is gone; the first error is the one to report.
+        }
         m_seen = -1; // the cursor re-reads what the server really holds
         throw;
     }
@@ -342,6 +600,6 @@ void PgTableStore::commitBatch()
 
 void PgTableStore::rollbackBatch()
 {
-    m_inBatch = false;
+    endBatch();
     m_session->exec(QStringLiteral("ROLLBACK"));
 }

@@ -4,9 +4,11 @@
 #include "data/tablestore.h"
 
 #include <QHash>
+#include <QMap>
 
 #include <memory>
 
+class PgResult;
 class PgSession;
 
 // A table on the PostgreSQL server, shared by every seat. Rows are addressed by a hidden row
@@ -37,6 +39,7 @@ public:
                           const QVariant& value) override;
     qint64 maxOf(const QString& column) override;
     bool changedUnderneath() override;
+    std::optional<Changes> loadChanges(qint64 held, const RowSink& changed) override;
     void beginBatch() override;
     void commitBatch() override;
     void rollbackBatch() override;
@@ -47,6 +50,10 @@ private:
     qint64 insertRow(const QStringList& columns, const QVariantList& values, int keyPosition,
                      QVariantList* given);
     void writeMarks(qint64 key, const QStringList& columns, const QVariantList& values);
+    void flushMarks();
+    void flushInserts();
+    qint64 nextRowId();
+    void endBatch();
     qint64 keyOf(qint64 rowId);
     void removeRow(qint64 rowId);
     [[noreturn]] void changedElsewhere() const;
@@ -54,6 +61,9 @@ private:
     qint64 changeCount();
     qint64 lockChanges();
     void noteOwnWrites(qint64 before);
+    // The rows as the seat sees them, with its own marks; `where` picks some.
+    QString selectRows(const QString& where, QVariantList* values) const;
+    void deliver(const PgResult& result, const RowSink& sink);
 
     std::shared_ptr<PgSession> m_session;
     TableDef m_def;
@@ -66,4 +76,25 @@ private:
     QHash<qint64, int> m_versions; // row number -> version as last read or written
     qint64 m_seen = -1;            // the table's change count at the last load or check
     qint64 m_batchStart = 0;
+    bool m_heldBack = false; // a change to a row with a pending edit is still to be told
+    // The recipients' keys by row number, so that a seat's marks are written without asking.
+    QHash<qint64, qint64> m_keys;
+    int m_keyColumn = -1;
+    // A batch's marks, by the columns written: the last values per key.
+    struct PendingMarks
+    {
+        QStringList columns;
+        QMap<qint64, QVariantList> rows;
+    };
+    QHash<QString, PendingMarks> m_pendingMarks;
+    // A batch's new rows, by the columns written: the row number, then the values.
+    struct PendingInserts
+    {
+        QStringList columns; // as the server names them
+        QVariantList values;
+    };
+    QHash<QString, PendingInserts> m_pendingInserts;
+    QList<qint64> m_rowIds;    // row numbers taken from the server, not yet given
+    bool m_keysLocked = false; // the batch holds the lock of the key rule
+    qint64 m_keyMax = -1;      // the largest key under that lock, -1 until known
 };

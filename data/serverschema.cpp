@@ -101,16 +101,26 @@ QString changesTable()
     return QStringLiteral("tablechanges");
 }
 
+QString changesChannel()
+{
+    return QStringLiteral("marvento");
+}
+
 QStringList statements()
 {
-    // Each write to a shared table counts on the table's row here, which also makes the
-    // writers of one table take turns at commit, and tells the seats that listen.
-    QStringList sql{QStringLiteral("CREATE TABLE tablechanges (name text PRIMARY KEY, changes "
-                                   "bigint NOT NULL DEFAULT 0)"),
-                    QStringLiteral("CREATE FUNCTION marvento_changed() RETURNS trigger LANGUAGE "
-                                   "plpgsql AS $$ BEGIN UPDATE tablechanges SET changes = changes "
-                                   "+ 1 WHERE name = TG_TABLE_NAME; PERFORM pg_notify('marvento', "
-                                   "TG_TABLE_NAME); RETURN NULL; END $$")};
+    // Each transaction that writes to a shared table counts once on the table's row here,
+    // which also makes the writers of one table take turns at commit, and tells the seats
+    // that listen. Once, because a row updated again and again in one transaction costs
+    // more at each update: a bulk walk of many statements would slow down as it goes.
+    QStringList sql{
+        QStringLiteral("CREATE TABLE tablechanges (name text PRIMARY KEY, changes bigint NOT "
+                       "NULL DEFAULT 0, lasttx bigint)"),
+        QStringLiteral("CREATE FUNCTION marvento_changed() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN UPDATE tablechanges SET changes = changes + 1, lasttx = "
+                       "txid_current() WHERE name = TG_TABLE_NAME AND lasttx IS DISTINCT FROM "
+                       "txid_current(); IF FOUND THEN PERFORM pg_notify('%1', TG_TABLE_NAME); "
+                       "END IF; RETURN NULL; END $$")
+            .arg(changesChannel())};
     for (const TableDef* def : Schema::tableFiles()) {
         sql.append(tableSql(*def));
         sql += indexSql(*def);

@@ -18,6 +18,8 @@ const QStringList& seatMarks();
 QString marksTable();
 // One row per shared table: how many writes it has had.
 QString changesTable();
+// The channel on which each write to a shared table is told, the table's name as the notice.
+QString changesChannel();
 
 // The statements that make the tables, in order.
 QStringList statements();

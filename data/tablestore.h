@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct IndexDef;
 
@@ -86,6 +87,24 @@ public:
 
     // True when another writer changed the file since the last load or check.
     virtual bool changedUnderneath() = 0;
+
+    // What other writers did since the last load or check, for a store that can tell rows
+    // apart: `changed` receives each row added or changed, and the ids of the rows that went
+    // are returned. The row `held` (one with a pending edit, -1 for none) is passed over and
+    // keeps the version it was read at, so that storing the edit later meets the other
+    // change as a conflict; heldBack then says so, and a later call reports it. Without
+    // that knowledge (nullopt) the caller reads every row again.
+    struct Changes
+    {
+        QList<qint64> removed;
+        bool heldBack = false;
+    };
+    virtual std::optional<Changes> loadChanges(qint64 held, const RowSink& changed)
+    {
+        Q_UNUSED(held);
+        Q_UNUSED(changed);
+        return std::nullopt;
+    }
 
     // A bulk walk's writes may share one transaction, so that it pays for one commit
     // rather than one per row. Between beginBatch() and commitBatch() each write still

@@ -6,6 +6,7 @@
 #include "data/datasource.h"
 #include "data/recordrules.h"
 #include "data/schema.h"
+#include "data/serverchangelistener.h"
 #include "data/tablestore.h"
 
 #include <QDir>
@@ -129,6 +130,21 @@ void TDM::DataModuleCreate(const Database& database)
             return;
         }
     }
+    followServerChanges();
+}
+
+void TDM::followServerChanges()
+{
+    m_serverChanges.reset();
+    if (m_database.engine() != Database::Engine::PostgreSql)
+        return;
+    QString problem;
+    m_serverChanges = ServerChangeListener::open(m_database.settings(), &problem);
+    if (!m_serverChanges)
+        return; // the tables work without it; other seats' changes show at the next start
+    for (Cursor* cursor :
+         {m_user, m_klient, m_userName, m_kateg, m_myData, m_printDay, m_id, m_info})
+        m_serverChanges->follow(cursor);
 }
 
 QString TDM::openFailureLine() const

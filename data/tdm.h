@@ -6,11 +6,13 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Cursor;
 class DataSource;
 class RowRef;
+class ServerChangeListener;
 
 // The data module: one cursor and one data source per table of the db folder, the key
 // rule, the calculated texts and the search guard. Created once, right after the main
@@ -39,6 +41,10 @@ public:
     const std::optional<OpenFailure>& openFailure() const { return m_openFailure; }
     // For the batch modes: which file did not open and why, on one line.
     QString openFailureLine() const;
+
+    // On a server, what tells every cursor of other seats' writes (its failed() signal says
+    // when it stops); null on the table files or when it could not listen.
+    ServerChangeListener* serverChanges() const { return m_serverChanges.get(); }
 
     Cursor* Klient() const { return m_klient; }
     Cursor* MyData() const { return m_myData; }
@@ -81,9 +87,11 @@ Q_SIGNALS:
 private:
     Cursor* cursorForTable(const QString& tableName) const;
     void attachRules();
+    void followServerChanges();
     void DSKlientDataChange();
 
     Database m_database;
+    std::unique_ptr<ServerChangeListener> m_serverChanges;
     std::optional<OpenFailure> m_openFailure;
     Cursor* m_klient;
     Cursor* m_myData;

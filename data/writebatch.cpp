@@ -28,6 +28,11 @@ WriteBatch::~WriteBatch()
         }
     } catch (...) {
         // An error already stopping the walk is the one reported; commit() reports its own.
+        // A store that could keep nothing of the walk must not be shown as holding it.
+        try {
+            m_cursor.discardAndReread();
+        } catch (...) {
+        }
     }
 }
 

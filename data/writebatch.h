@@ -8,8 +8,10 @@ class TableStore;
 // at once. commit() ends the batch and throws DataError when the commit fails.
 //
 // Leaving the scope without commit() (an error stopped the walk) depends on the walk:
-// KeepWritten commits the rows stored before the error; AllOrNothing rolls the whole walk
-// back, drops the cursor's pending edit and re-reads its rows, so that screen and file agree.
+// KeepWritten commits the rows stored before the error (a server whose transaction the error
+// spoilt keeps none of them, and the cursor re-reads what it holds); AllOrNothing rolls the
+// whole walk back, drops the cursor's pending edit and re-reads its rows, so that screen and
+// file agree.
 // Either way a process killed mid-walk leaves the file as it was before the batch. After a
 // failed commit the cursor re-reads the file.
 class WriteBatch

@@ -7,10 +7,13 @@
 #include "data/servercopy.h"
 #include "data/serverschema.h"
 #include "data/tablestore.h"
+#include "exchange/recipientimport.h"
+#include "recipients/printmarks.h"
+#include "spreadsheet/sheetdata.h"
 #include "tests/support/killedchild.h"
 #include "tests/support/openaddressbook.h"
 #include "tests/support/privatepgserver.h"
-#include "tests/support/serverinstall.h"
+#include "tests/support/serverseat.h"
 #include "tests/support/testrecipients.h"
 
 #include <QSqlDatabase>
@@ -24,11 +27,6 @@
 
 namespace {
 
-DatabaseSettings seatOn(const PrivatePgServer& server, const QString& name, const QString& seat)
-{
-    return ServerInstall::settings(server, name, seat);
-}
-
 QString writeIni(const QTemporaryDir& dir, const QString& text)
 {
     const QString path = dir.filePath(QStringLiteral("marvento.ini"));
@@ -38,57 +36,13 @@ QString writeIni(const QTemporaryDir& dir, const QString& text)
     return path;
 }
 
-// A cursor of one seat on a server table.
-struct Seat
-{
-    Seat(const DatabaseSettings& settings, const TableDef& def) : cursor(def)
-    {
-        QString problem;
-        database = Database::reach(settings, QString(), &problem);
-        if (!problem.isEmpty())
-            throw DataError(problem);
-        cursor.setStore(database.openTable(def.fileName, def.name));
-        // The key rule and the fresh marks, as the data module gives them.
-        cursor.setAfterInsert([](Cursor& c) {
-            c.setValue(QStringLiteral("Kod"), c.store()->maxOf(QStringLiteral("Kod")) + 1);
-            for (const char* mark : {"MetZakaz", "MetPrint", "MetOpis", "MetUvedomlenie"})
-                c.setValue(QLatin1String(mark), QStringLiteral("False"));
-        });
-        cursor.open();
-    }
-    Database database;
-    Cursor cursor;
-};
-
-void addRecipient(Cursor& klient, const QString& name)
-{
-    klient.insert();
-    klient.setValue(QStringLiteral("Name"), name);
-    klient.post();
-}
-
 } // namespace
 
-class TestServerDatabase : public QObject
+class TestServerDatabase : public ServerTestCase
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_server = std::make_unique<PrivatePgServer>();
-        QVERIFY2(m_server->isRunning(), qPrintable(m_server->error()));
-    }
-    void cleanupTestCase() { m_server.reset(); }
-
-    // A fresh database with the program's tables for each test.
-    void init()
-    {
-        m_name = QStringLiteral("office%1").arg(++m_count);
-        QString error;
-        QVERIFY2(ServerInstall::createDatabase(*m_server, m_name, &error), qPrintable(error));
-    }
-
     void settings_data()
     {
         QTest::addColumn<QString>("ini");
@@ -301,6 +255,52 @@ private Q_SLOTS:
         QCOMPARE(b.cursor.recordCount(), 2);
     }
 
+    // A bulk walk is one transaction on the server: a row refused part way leaves neither
+    // the server nor the seat's list holding any of the walk's writes.
+    void bulkWalkFailingHalfWayLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("mark all") << false;
+        QTest::newRow("import") << true;
+    }
+    void bulkWalkFailingHalfWayLeavesNothing()
+    {
+        QFETCH(bool, import);
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (int i = 1; i <= 5; ++i)
+            addRecipient(a.cursor, QStringLiteral("Получатель %1").arg(i));
+        QString output;
+        QVERIFY2(m_server->psql(
+                     "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "RAISE EXCEPTION 'отказ'; END $$; CREATE TRIGGER refuse BEFORE INSERT OR "
+                     "UPDATE ON klientmarks FOR EACH ROW WHEN (NEW.kod = 3) EXECUTE FUNCTION "
+                     "refuse(); CREATE TRIGGER refuse BEFORE INSERT ON klient FOR EACH ROW WHEN "
+                     "(NEW.name = 'Отказ') EXECUTE FUNCTION refuse()",
+                     &output, m_name),
+                 qPrintable(output));
+        if (import) {
+            SheetData sheet;
+            int row = RecipientImport::kFirstRow;
+            for (const char* name : {"Новый 1", "Новый 2", "Отказ", "Новый 3"})
+                sheet.setCell(row++, 1, SheetCell{QString::fromUtf8(name)}, 100);
+            RecipientImport walk(a.cursor);
+            QVERIFY_THROWS_EXCEPTION(DataError, walk.run(sheet, QStringLiteral("list.xlsx")));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DataError, PrintMarks::setSimpleOnVisibleRows(a.cursor, true));
+        }
+        PgSession& server = *a.database.session();
+        QCOMPARE(server.exec(QStringLiteral("SELECT count(*) FROM klient")).number(0, 0), 5);
+        QCOMPARE(server
+                     .exec(QStringLiteral("SELECT count(*) FROM klientmarks WHERE metprint = "
+                                          "'True'"))
+                     .number(0, 0),
+                 0);
+        QCOMPARE(a.cursor.recordCount(), 5);
+        QCOMPARE(a.cursor.state(), Cursor::State::Browse);
+        for (a.cursor.first(); !a.cursor.eof(); a.cursor.next())
+            QCOMPARE(a.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
+    }
+
     void copyBringsEveryRowAndTheSeatsMarks()
     {
         OpenAddressBook book;
@@ -401,11 +401,6 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_server->socketFolder() + QStringLiteral("/data")));
         QVERIFY(m_server->psql(QStringLiteral("SELECT 1")));
     }
-
-private:
-    std::unique_ptr<PrivatePgServer> m_server;
-    QString m_name;
-    int m_count = 0;
 };
 
 QTEST_GUILESS_MAIN(TestServerDatabase)

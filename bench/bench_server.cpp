@@ -1,0 +1,229 @@
+// Figures for the tables on a PostgreSQL server (a private one, over its Unix socket): a
+// 100 000-recipient list loaded, marked and added to, and four seats writing at once.
+#include "bench/benchfigure.h"
+#include "data/cursor.h"
+#include "data/pgsession.h"
+#include "data/schema.h"
+#include "data/serverchangelistener.h"
+#include "exchange/recipientimport.h"
+#include "recipients/printmarks.h"
+#include "spreadsheet/sheetdata.h"
+#include "tests/support/privatepgserver.h"
+#include "tests/support/serverseat.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+double processorMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Wall and processor time of one step, in ms.
+struct Step
+{
+    double wall = 0;
+    double processor = 0;
+};
+
+template <typename F> Step measure(F&& f)
+{
+    QElapsedTimer timer;
+    const double before = processorMs();
+    timer.start();
+    f();
+    return {double(timer.nsecsElapsed()) / 1e6, processorMs() - before};
+}
+
+Step medianOf(std::vector<Step> steps)
+{
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return a.wall < b.wall; });
+    return steps[steps.size() / 2];
+}
+
+void report(const char* what, const Step& step, const char* goal)
+{
+    std::printf("  %-44s %8.1f ms wall, %8.1f ms processor  (goal %s)\n", what, step.wall,
+                step.processor, goal);
+}
+
+// Texts of recipients as varied as a real list, made on the server in one statement.
+void fillRecipients(PgSession& server, int count)
+{
+    server.exec(
+        QStringLiteral("INSERT INTO klient (kod, name, indexpost, adres, kateg, prm) SELECT g, "
+                       "'Получатель ' || substr(md5(g::text), 1, 12), lpad((g % 999999)::text, 6, "
+                       "'0'), 'г. Москва, ул. Ленина, д. ' || g, 'Клиенты', '' FROM "
+                       "generate_series(1, $1::int) g"),
+        {count});
+}
+
+SheetData importSheet(int rows, int round)
+{
+    SheetData sheet;
+    for (int i = 0; i < rows; ++i) {
+        const int row = RecipientImport::kFirstRow + i;
+        sheet.setCell(row, 1, {QStringLiteral("Новый %1-%2").arg(round).arg(i)}, rows);
+        sheet.setCell(row, 2, {QStringLiteral("101000")}, rows);
+        sheet.setCell(row, 3, {QStringLiteral("г. Тверь, ул. Новая, д. %1").arg(i)}, rows);
+    }
+    return sheet;
+}
+
+// One seat of several writing at once: each round adds a recipient, marks it and logs a
+// print of it, as a clerk's print run does, while the seat takes in the others' changes.
+// Prints "seat|rounds|largest wait in ms|wall in ms".
+int runSeat(const DatabaseSettings& settings, int rounds)
+{
+    Seat klient(settings, Schema::klient());
+    Seat log(settings, Schema::printDay());
+    QString problem;
+    const auto listener = ServerChangeListener::open(settings, &problem);
+    if (!listener) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 1;
+    }
+    listener->follow(&klient.cursor);
+    double largest = 0;
+    QElapsedTimer all;
+    all.start();
+    for (int round = 0; round < rounds; ++round) {
+        const Step step = measure([&] {
+            addRecipient(klient.cursor,
+                         QStringLiteral("Место %1, получатель %2").arg(settings.seat).arg(round));
+            klient.cursor.setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+            klient.cursor.post();
+            Cursor& printDay = log.cursor;
+            printDay.insert();
+            printDay.setValue(QStringLiteral("KodKlient"), klient.cursor.value("Kod"));
+            printDay.setValue(QStringLiteral("Data"), QDate::currentDate());
+            printDay.post();
+            QCoreApplication::processEvents();
+        });
+        largest = std::max(largest, step.wall);
+    }
+    std::printf("seat|%d|%.1f|%.1f\n", rounds, largest, double(all.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+// Four seats as separate processes against one server.
+void runSeats(const PrivatePgServer& server, const QString& name)
+{
+    const int seats = 4;
+    const int rounds = qEnvironmentVariableIntValue("BENCH_SEAT_ROUNDS") > 0
+                           ? qEnvironmentVariableIntValue("BENCH_SEAT_ROUNDS")
+                           : 200;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QElapsedTimer all;
+    all.start();
+    for (int s = 0; s < seats; ++s) {
+        auto process = std::make_unique<QProcess>();
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--seat"), server.socketFolder(), name,
+                        QStringLiteral("seat%1").arg(s), QString::number(rounds)});
+        processes.push_back(std::move(process));
+    }
+    double largest = 0;
+    int done = 0;
+    for (auto& process : processes) {
+        process->waitForFinished(600000);
+        const QList<QByteArray> fields = process->readAllStandardOutput().trimmed().split('|');
+        if (fields.size() != 4 || fields.first() != "seat") {
+            std::fprintf(stderr, "a seat failed: %s\n", process->readAllStandardError().data());
+            continue;
+        }
+        done += fields.at(1).toInt();
+        largest = std::max(largest, fields.at(2).toDouble());
+    }
+    const double perSecond = done / (double(all.nsecsElapsed()) / 1e9);
+    std::printf("  4 seats at once: %d rounds (add, mark, log a print) in all, %.1f rounds/s, "
+                "largest wait %.1f ms\n",
+                done, perSecond, largest);
+    benchFigure("server, 4 seats at once: rounds of add, mark, log a print", perSecond, "per s",
+                "");
+    benchFigure("server, 4 seats at once: largest wait for a round", largest, "ms", "");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 6 && arguments.at(1) == QStringLiteral("--seat")) {
+        DatabaseSettings settings;
+        settings.engine = DatabaseSettings::Engine::PostgreSql;
+        settings.host = arguments.at(2);
+        settings.port = 5432;
+        settings.name = arguments.at(3);
+        settings.user = QStringLiteral("postgres");
+        settings.seat = arguments.at(4);
+        try {
+            return runSeat(settings, arguments.at(5).toInt());
+        } catch (const DataError& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 1;
+        }
+    }
+    const int count = qEnvironmentVariableIntValue("BENCH_RECIPIENTS") > 0
+                          ? qEnvironmentVariableIntValue("BENCH_RECIPIENTS")
+                          : 100000;
+    PrivatePgServer server;
+    QString error;
+    if (!server.isRunning() || !makeOffice(server, QStringLiteral("bench"), &error)) {
+        std::fprintf(stderr, "set-up failed: %s %s\n", qPrintable(server.error()),
+                     qPrintable(error));
+        return 1;
+    }
+    const DatabaseSettings settings = seatOn(server, QStringLiteral("bench"), QStringLiteral("a"));
+    {
+        Seat setUp(settings, Schema::klient());
+        fillRecipients(*setUp.database.session(), count);
+        setUp.database.session()->exec(QStringLiteral("ANALYZE"));
+    }
+    std::vector<Step> loads;
+    for (int i = 0; i < 3; ++i) {
+        loads.push_back(measure([&] {
+            Seat seat(settings, Schema::klient());
+            seat.cursor.setIndexName(QStringLiteral("Name1"));
+        }));
+    }
+    Seat seat(settings, Schema::klient());
+    seat.cursor.setIndexName(QStringLiteral("Name1"));
+    std::vector<Step> marks;
+    for (int i = 0; i < 3; ++i)
+        marks.push_back(
+            measure([&] { PrintMarks::setSimpleOnVisibleRows(seat.cursor, i % 2 == 0); }));
+    std::vector<Step> imports;
+    for (int round = 0; round < 3; ++round) {
+        const SheetData sheet = importSheet(10000, round);
+        imports.push_back(measure([&] {
+            RecipientImport walk(seat.cursor);
+            walk.run(sheet, QStringLiteral("bench.xlsx"));
+        }));
+    }
+    std::printf("server over a local socket, %d recipients\n", count);
+    report("start: the recipients loaded in name order", medianOf(loads), "<= 1000");
+    report("mark all", medianOf(marks), "<= 1500");
+    report("import of 10 000 rows", medianOf(imports), "<= 1000");
+    benchFigure("server, 100 000 recipients: start (load in name order)", medianOf(loads).wall,
+                "ms", "<= 1000");
+    benchFigure("server, 100 000 recipients: mark all", medianOf(marks).wall, "ms", "<= 1500");
+    benchFigure("server, 100 000 recipients: import of 10 000 rows", medianOf(imports).wall, "ms",
+                "<= 1000");
+    if (!qEnvironmentVariableIsSet("BENCH_NO_SEATS"))
+        runSeats(server, QStringLiteral("bench"));
+    return 0;
+}
