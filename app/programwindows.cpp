@@ -7,6 +7,7 @@
 #include "app/tformvozaziz.h"
 #include "data/database.h"
 #include "data/dataerror.h"
+#include "data/serverchangelistener.h"
 #include "data/tdm.h"
 #include "designer/templateoperations.h"
 #include "editors/addressbookcommands.h"
@@ -15,6 +16,7 @@
 #include "envelopes/tformvibor.h"
 #include "exchange/exchangecommands.h"
 #include "online/onlineservices.h"
+#include "platform/prompter.h"
 #include "postforms/postformcommands.h"
 #include "postforms/postformprinting.h"
 #include "postforms/postformshpiplaces.h"
@@ -66,6 +68,7 @@ ProgramWindows::ProgramWindows(const Database& database)
 
     wireExchange(folder);
     wireTracking(folder);
+    wireServerChanges();
 
     m_poka = std::make_unique<TFormPoka>();
     m_poka->FormCreate(QDir::currentPath());
@@ -196,4 +199,25 @@ void ProgramWindows::wireTracking(const QString& baseFolder)
     m_formShpi = std::make_unique<TFormShpi>(*m_shpiStore, settings.lowStock(), main);
     TFormShpi* ranges = m_formShpi.get();
     commands->wire(QStringLiteral("NShpiClick"), [ranges] { ranges->exec(); });
+}
+
+// The clerk is told when other seats' changes stop reaching the list, so that nobody works on
+// from a list that is no longer kept current without knowing it.
+void ProgramWindows::wireServerChanges()
+{
+    if (m_dm->database().engine() != Database::Engine::PostgreSql)
+        return;
+    static const QString later = QStringLiteral(
+        "Изменения, сделанные на других рабочих местах, будут видны в списке только после "
+        "перезапуска программы.");
+    ServerChangeListener* listener = m_dm->serverChanges();
+    if (!listener) {
+        Prompter::instance().information(m_main.get(),
+                                         m_dm->serverChangesProblem() + u'\n' + later);
+        return;
+    }
+    QObject::connect(listener, &ServerChangeListener::failed, m_main.get(),
+                     [this](const QString& problem) {
+                         Prompter::instance().error(m_main.get(), problem + u'\n' + later);
+                     });
 }

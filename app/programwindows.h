@@ -66,6 +66,7 @@ private:
     void wireExchange(const QString& baseFolder);
     void wireEnvelopes();
     void wireTracking(const QString& baseFolder);
+    void wireServerChanges();
 
     // Declared first so that it is destroyed last: every window holds its cursors.
     std::unique_ptr<TDM> m_dm;

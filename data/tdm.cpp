@@ -136,10 +136,10 @@ void TDM::DataModuleCreate(const Database& database)
 void TDM::followServerChanges()
 {
     m_serverChanges.reset();
+    m_serverChangesProblem.clear();
     if (m_database.engine() != Database::Engine::PostgreSql)
         return;
-    QString problem;
-    m_serverChanges = ServerChangeListener::open(m_database.settings(), &problem);
+    m_serverChanges = ServerChangeListener::open(m_database.settings(), &m_serverChangesProblem);
     if (!m_serverChanges)
         return; // the tables work without it; other seats' changes show at the next start
     for (Cursor* cursor :

@@ -45,6 +45,8 @@ public:
     // On a server, what tells every cursor of other seats' writes (its failed() signal says
     // when it stops); null on the table files or when it could not listen.
     ServerChangeListener* serverChanges() const { return m_serverChanges.get(); }
+    // Why it could not listen, in Russian; empty when it listens or is not on a server.
+    const QString& serverChangesProblem() const { return m_serverChangesProblem; }
 
     Cursor* Klient() const { return m_klient; }
     Cursor* MyData() const { return m_myData; }
@@ -92,6 +94,7 @@ private:
 
     Database m_database;
     std::unique_ptr<ServerChangeListener> m_serverChanges;
+    QString m_serverChangesProblem;
     std::optional<OpenFailure> m_openFailure;
     Cursor* m_klient;
     Cursor* m_myData;

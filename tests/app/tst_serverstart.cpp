@@ -117,6 +117,37 @@ private Q_SLOTS:
             QVERIFY2(cursor->isOpen(), qPrintable(cursor->tableName()));
     }
 
+    // Other seats' changes reach the list through a connection of its own; when the server
+    // drops it, the clerk is told that the list is no longer kept current.
+    void lostChangeListener_isToldToTheClerk()
+    {
+        QVERIFY(ServerInstall::writeIni(m_install->baseFolder(),
+                                        ServerInstall::section(m_office->server,
+                                                               QStringLiteral("office"),
+                                                               QStringLiteral("c"))));
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(m_install->baseFolder());
+        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        ScriptedPrompter prompter;
+        prompter.setDefaultAnswer(false);
+        Database database;
+        QVERIFY(openDatabaseOrEnd(m_install->baseFolder(), nullptr, &database));
+        ProgramWindows windows(database);
+        windows.FormVozaziz()->Timer1()->stop();
+        QVERIFY(windows.DM()->serverChanges());
+        QVERIFY(prompter.texts(ScriptedPrompter::Kind::Information).isEmpty());
+        QString output;
+        QVERIFY2(
+            m_office->server.psql(QStringLiteral("SELECT pg_terminate_backend(pid) FROM "
+                                                 "pg_stat_activity WHERE query LIKE 'LISTEN%'"),
+                                  &output, QStringLiteral("office")),
+            qPrintable(output));
+        QTRY_COMPARE(prompter.texts(ScriptedPrompter::Kind::Error).size(), 1);
+        QVERIFY(prompter.texts(ScriptedPrompter::Kind::Error)
+                    .first()
+                    .contains(QStringLiteral("только после перезапуска")));
+    }
+
     // The batch modes open their data module from the base folder: the same setting holds.
     void dataModuleOfTheBaseFolder_followsTheSetting()
     {
