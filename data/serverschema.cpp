@@ -141,10 +141,13 @@ QStringList statements()
                               "REFERENCES %2 (kod) ON DELETE CASCADE, %3, PRIMARY KEY (seat, kod))")
                    .arg(identifier(marksTable()), identifier(Schema::klient().name),
                         marks.join(QStringLiteral(", "))));
-    // What each logged item was and where it went; it goes with its log row.
+    // What each logged item was and where it went; it goes with its log row. The log row may
+    // still wait in its write batch, which sends new rows at its end, so the reference is
+    // checked when the run's transaction commits.
     sql.append(
         QStringLiteral("CREATE TABLE %1 (kodprintday integer PRIMARY KEY REFERENCES %2 "
-                       "(kod) ON DELETE CASCADE, zakaz integer NOT NULL DEFAULT 0, opis "
+                       "(kod) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED, zakaz integer NOT "
+                       "NULL DEFAULT 0, opis "
                        "integer NOT NULL DEFAULT 0, shpi text, name text NOT NULL DEFAULT "
                        "'', adres text NOT NULL DEFAULT '', indexpost text NOT NULL "
                        "DEFAULT '')")
