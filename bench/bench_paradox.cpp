@@ -1,5 +1,6 @@
 // Figure for the conversion of an old installation's tables: 100 000 recipients (Paradox,
 // Windows-1251, written by pxlib) into a fresh data folder, reader program included.
+#include "bench/benchfigure.h"
 #include "data/schema.h"
 #include "paradox/isolatedparadoxreader.h"
 #include "paradox/paradoxconversion.h"
@@ -66,5 +67,7 @@ int main(int argc, char** argv)
     const int converted = report.tables.value(0).rows;
     std::printf("paradox conversion: %d recipients in %lld ms (goal: 100000 in 5000 ms)\n",
                 converted, elapsed);
+    benchFigure("conversion of 100 000 Paradox recipients, reader included", double(elapsed), "ms",
+                "<= 5000");
     return converted == kRecipients ? 0 : 1;
 }
