@@ -92,17 +92,12 @@ private Q_SLOTS:
             files.DataModuleCreate(Database(m_install->databaseFolder()));
             addTestRecipient(*files.Klient(), QStringLiteral("Местный"));
         }
-        // The windows take the current folder for the base folder, as Start leaves it.
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(m_install->baseFolder());
-        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
         ScriptedPrompter prompter;
         prompter.setDefaultAnswer(false);
-        Database database;
-        QVERIFY(openDatabaseOrEnd(m_install->baseFolder(), nullptr, &database));
-        QCOMPARE(database.engine(), Database::Engine::PostgreSql);
-        ProgramWindows windows(database);
-        windows.FormVozaziz()->Timer1()->stop();
+        const std::unique_ptr<ProgramWindows> started = startWindows();
+        QVERIFY(started);
+        ProgramWindows& windows = *started;
+        QCOMPARE(windows.DM()->database().engine(), Database::Engine::PostgreSql);
         windows.FormVozaziz()->show();
         QCOMPARE(namesShown(*windows.DM()->Klient()),
                  QStringList({QStringLiteral("Андреев"), QStringLiteral("Яковлев")}));
@@ -125,15 +120,11 @@ private Q_SLOTS:
                                         ServerInstall::section(m_office->server,
                                                                QStringLiteral("office"),
                                                                QStringLiteral("c"))));
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(m_install->baseFolder());
-        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
         ScriptedPrompter prompter;
         prompter.setDefaultAnswer(false);
-        Database database;
-        QVERIFY(openDatabaseOrEnd(m_install->baseFolder(), nullptr, &database));
-        ProgramWindows windows(database);
-        windows.FormVozaziz()->Timer1()->stop();
+        const std::unique_ptr<ProgramWindows> started = startWindows();
+        QVERIFY(started);
+        ProgramWindows& windows = *started;
         QVERIFY(windows.DM()->serverChanges());
         QVERIFY(prompter.texts(ScriptedPrompter::Kind::Information).isEmpty());
         QString output;
@@ -207,6 +198,22 @@ private Q_SLOTS:
     }
 
 private:
+    // The program's windows as Start leaves them, in the installation's folder, on the
+    // database its marvento.ini names; null when the start ended.
+    std::unique_ptr<ProgramWindows> startWindows()
+    {
+        // The windows take the current folder for the base folder.
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(m_install->baseFolder());
+        const auto back = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+        Database database;
+        if (!openDatabaseOrEnd(m_install->baseFolder(), nullptr, &database))
+            return nullptr;
+        auto windows = std::make_unique<ProgramWindows>(database);
+        windows->FormVozaziz()->Timer1()->stop();
+        return windows;
+    }
+
     std::unique_ptr<ServerInstall::Office> m_office;
     std::unique_ptr<TestInstall> m_install;
 };
