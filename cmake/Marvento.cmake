@@ -55,8 +55,9 @@ endfunction()
 set(MARVENTO_TEST_PCH_HEADERS ${MARVENTO_PCH_HEADERS} <QtTest> <QtWidgets> <QSqlDatabase>
     <QSqlQuery> <QTemporaryDir> <QProcess>)
 # The test header's host (tests/CMakeLists.txt) is compiled the same way as the tests: GCC takes
-# a precompiled header only at the optimisation level it was made with.
-set(MARVENTO_TEST_OPTIMIZATION -O0)
+# a precompiled header only at the optimisation level it was made with. Line tables are debug
+# information enough for a failing test's backtrace, and far less to write than full -g.
+set(MARVENTO_TEST_OPTIMIZATION -O0 -g1)
 add_library(marvento_test_common INTERFACE)
 target_link_libraries(marvento_test_common INTERFACE
     marvento_common Qt6::Test Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport)
