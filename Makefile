@@ -1,5 +1,5 @@
 # Set-up and everyday commands. Each target installs the Debian packages it needs.
-DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-svg-dev libcairo2-dev \
+DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev qt6-svg-dev \
         libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
         qt6-translations-l10n libquazip1-qt6-dev libcurl4-openssl-dev python3-aiosmtpd openssl \
         pkg-config liborcus-dev libfreexl-dev pxlib-dev cups zbar-tools fonts-wine dpkg-dev file \

@@ -1,7 +1,6 @@
 #include "report/reportpainter.h"
 
 #include "platform/outputfile.h"
-#include "report/cairopdfwriter.h"
 #include "report/reportdocument.h"
 #include "report/shapedlines.h"
 
@@ -11,12 +10,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-#include <memory>
-
 namespace {
-
-// The resolution reports are painted at in a PDF.
-constexpr int kPdfDpi = 1200;
 
 class MmToDevice
 {
@@ -218,44 +212,12 @@ bool ReportPainter::writePdf(const ReportPageSetup& page, const PageProducer& pr
         return false;
     }
     {
-        // Pages go through cairo, which writes them several times faster than QPdfWriter;
-        // QPainter's writer takes the whole file when the first page holds a text cairo
-        // cannot place glyph for glyph as QPainter does (a font without its file, a face Qt
-        // emboldens itself, a line drawText lays out in a way of its own).
-        CairoPdfWriter fast(file, page);
-        std::unique_ptr<QPdfWriter> slow;
-        QPainter painter;
-        ShapedLines shaped;
-        bool decided = false;
-        bool started = true;
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("Marvento"));
+        writer.setResolution(1200);
         // An exception from the producer unwinds through here: the unfinished file is
         // dropped by QSaveFile, never committed.
-        produce([&](DocumentPage&& next) {
-            if (!decided) {
-                decided = true;
-                if (!fast.canDraw(next)) {
-                    slow = std::make_unique<QPdfWriter>(&file);
-                    slow->setCreator(QStringLiteral("Marvento"));
-                    slow->setResolution(kPdfDpi);
-                    slow->setPageLayout(page.pageLayout());
-                    started = painter.begin(slow.get());
-                    if (started) {
-                        paintOps(painter, next, kPdfDpi / 25.4, kPdfDpi / 25.4, {}, shaped);
-                    }
-                    return;
-                }
-            }
-            if (!slow) {
-                fast.drawPage(next);
-            } else if (started) {
-                slow->newPage();
-                paintOps(painter, next, kPdfDpi / 25.4, kPdfDpi / 25.4, {}, shaped);
-            }
-        });
-        const bool written = slow ? started && painter.end() : fast.finish(error);
-        if (!written) {
-            if (error && slow && !started)
-                *error = QStringLiteral("Не удалось начать печать: устройство вывода недоступно.");
+        if (!paint(page, produce, writer, error)) {
             file.cancelWriting();
             return false;
         }

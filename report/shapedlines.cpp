@@ -9,42 +9,21 @@ namespace {
 constexpr double kUnbounded = 0x01000000;
 } // namespace
 
-bool ShapedLines::keepable(const QFont& font, Qt::LayoutDirection direction, const QString& text)
+bool ShapedLines::shapesAsDrawn(const QPainter& painter, const QString& text)
 {
-    if (font.overline() || font.strikeOut())
+    // drawText turns tabs and breaks into spaces or lines, draws decorations itself and places
+    // right-to-left lines by their trailing spaces: such texts and fonts are left to it.
+    const QFont& font = painter.font();
+    if (font.underline() || font.overline() || font.strikeOut())
         return false;
-    if (direction == Qt::RightToLeft ||
-        (direction == Qt::LayoutDirectionAuto && text.isRightToLeft()))
+    if (painter.layoutDirection() == Qt::RightToLeft ||
+        (painter.layoutDirection() == Qt::LayoutDirectionAuto && text.isRightToLeft()))
         return false;
     for (const QChar c : text) {
         if (c == u'\t' || c == u'\r' || c == u'\n' || c == QChar(0x9c))
             return false;
     }
     return true;
-}
-
-bool ShapedLines::shapesAsDrawn(const QPainter& painter, const QString& text)
-{
-    // drawText turns tabs and breaks into spaces or lines, draws decorations itself and places
-    // right-to-left lines by their trailing spaces: such texts and fonts are left to it.
-    return !painter.font().underline() && keepable(painter.font(), painter.layoutDirection(), text);
-}
-
-void ShapedLines::shape(const QFont& font, Qt::LayoutDirection direction, const QString& text,
-                        Shaped& into)
-{
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(kUnbounded);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    into.runs = layout.glyphRuns();
-    into.advance = line.horizontalAdvance();
-    into.shaped = true;
 }
 
 const ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDirection direction,
@@ -58,21 +37,21 @@ const ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDire
         m_lines.insert(key, new Shaped);
         return nullptr;
     }
-    if (!entry->shaped)
-        shape(font, direction, text, *entry);
+    if (entry->shaped)
+        return entry;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(kUnbounded);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    entry->runs = layout.glyphRuns();
+    entry->advance = line.horizontalAdvance();
+    entry->shaped = true;
     return entry;
-}
-
-const ShapedLines::Shaped& ShapedLines::glyphs(const QFont& font, Qt::LayoutDirection direction,
-                                               const QString& text)
-{
-    Key key{text, font, direction};
-    if (Shaped* entry = m_lines.object(key); entry && entry->shaped)
-        return *entry;
-    auto* entry = new Shaped;
-    shape(font, direction, text, *entry);
-    m_lines.insert(key, entry);
-    return *m_lines.object(key);
 }
 
 void ShapedLines::draw(QPainter& painter, const QRectF& line, Qt::Alignment horizontal,

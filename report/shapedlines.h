@@ -20,21 +20,6 @@ public:
     // painter's font and pen.
     void draw(QPainter& painter, const QRectF& line, Qt::Alignment horizontal, const QString& text);
 
-    struct Shaped
-    {
-        bool shaped = false;   // false: the line was met once, and drawn by drawText
-        QList<QGlyphRun> runs; // positioned from the top-left corner of the line
-        double advance = 0;
-    };
-    // The line shaped as drawText shapes it for a device of the font's resolution, kept for
-    // the next time it comes; for writers that place every glyph themselves. Only lines that
-    // keepable() accepts.
-    const Shaped& glyphs(const QFont& font, Qt::LayoutDirection direction, const QString& text);
-    // Whether drawText shapes the text as a single line laid out left to right, as glyphs()
-    // does: texts with breaks, tabs, length variants or right-to-left text, and decorated
-    // fonts other than underlined ones, are laid out by drawText in ways of its own.
-    static bool keepable(const QFont& font, Qt::LayoutDirection direction, const QString& text);
-
 private:
     struct Key
     {
@@ -47,8 +32,13 @@ private:
             return qHashMulti(seed, key.text, key.font, int(key.direction));
         }
     };
-    static void shape(const QFont& font, Qt::LayoutDirection direction, const QString& text,
-                      Shaped& into);
+    struct Shaped
+    {
+        bool shaped = false;   // false: the line was met once, and drawn by drawText
+        QList<QGlyphRun> runs; // positioned from the top-left corner of the line
+        double advance = 0;
+    };
+
     static bool shapesAsDrawn(const QPainter& painter, const QString& text);
     // The kept line; nullptr the first time a line is met.
     const Shaped* shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text);
