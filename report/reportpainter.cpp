@@ -32,17 +32,27 @@ void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice, 
     const QRectF box = toDevice(op.rect);
     if (op.background.isValid())
         painter.fillRect(box, op.background);
-    painter.save();
-    painter.setClipRect(box);
+    // Font and pen are set by every operation that draws with them: they may stay.
     painter.setFont(op.font);
     painter.setPen(op.color);
     const double lineHeight = toDevice.y(op.lineHeight);
     const Qt::Alignment horizontal = op.alignment & Qt::AlignHorizontal_Mask;
-    for (int i = 0; i < op.lines.size(); ++i) {
-        const QRectF line(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
-        shaped.draw(painter, line, horizontal, op.lines[i]);
+    const auto lineBox = [&](int i) {
+        return QRectF(box.left(), box.top() + i * lineHeight, box.width(), lineHeight);
+    };
+    // A clip costs the PDF writer a save, a restore and the whole state written anew; a text
+    // whose ink lies inside its box, as most labels of a form do, needs none.
+    bool inside = true;
+    for (int i = 0; i < op.lines.size() && inside; ++i)
+        inside = shaped.inkInside(painter, lineBox(i), horizontal, op.lines[i], box);
+    if (!inside) {
+        painter.save();
+        painter.setClipRect(box);
     }
-    painter.restore();
+    for (int i = 0; i < op.lines.size(); ++i)
+        shaped.draw(painter, lineBox(i), horizontal, op.lines[i]);
+    if (!inside)
+        painter.restore();
 }
 
 void paintRectangle(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)

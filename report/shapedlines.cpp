@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 namespace {
@@ -26,8 +27,8 @@ bool ShapedLines::shapesAsDrawn(const QPainter& painter, const QString& text)
     return true;
 }
 
-const ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDirection direction,
-                                               const QString& text)
+ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDirection direction,
+                                         const QString& text)
 {
     // A line is shaped for keeping only when it comes a second time: an address printed once
     // costs no more than drawText, a label on every page is shaped once.
@@ -50,28 +51,67 @@ const ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDire
     layout.endLayout();
     entry->runs = layout.glyphRuns();
     entry->advance = line.horizontalAdvance();
+    for (const QGlyphRun& run : std::as_const(entry->runs)) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QRectF outline = raw.boundingRect(glyphs[i]);
+            if (!outline.isEmpty())
+                entry->ink |= outline.translated(positions[i]);
+        }
+    }
     entry->shaped = true;
     return entry;
+}
+
+bool ShapedLines::keepable(const QPainter& painter, Qt::Alignment horizontal, const QString& text)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    return engine && engine->type() == QPaintEngine::Pdf && !(horizontal & Qt::AlignJustify) &&
+           !text.isEmpty() && shapesAsDrawn(painter, text);
+}
+
+double ShapedLines::start(const QRectF& line, Qt::Alignment horizontal, const Shaped& shaped)
+{
+    if (horizontal & Qt::AlignRight)
+        return line.x() + line.width() - shaped.advance;
+    if (horizontal & Qt::AlignHCenter)
+        return line.x() + (line.width() - shaped.advance) / 2;
+    return line.x();
+}
+
+bool ShapedLines::inkInside(QPainter& painter, const QRectF& line, Qt::Alignment horizontal,
+                            const QString& text, const QRectF& box)
+{
+    if (text.isEmpty())
+        return true; // drawText draws nothing
+    if (!keepable(painter, horizontal, text))
+        return false;
+    // Looked up without counting as a meeting: draw() decides, as ever, whether to keep it.
+    Shaped* entry = m_lines.object(Key{text, painter.font(), painter.layoutDirection()});
+    if (!entry)
+        return false;
+    if (!entry->shaped) {
+        // Met once before: draw() is about to shape it anyway.
+        entry = shaped(painter.font(), painter.layoutDirection(), text);
+    }
+    // A device pixel of room, for the rounding of positions in the file.
+    const QRectF ink = entry->ink.translated(start(line, horizontal, *entry), line.y());
+    return box.adjusted(1, 1, -1, -1).contains(ink);
 }
 
 void ShapedLines::draw(QPainter& painter, const QRectF& line, Qt::Alignment horizontal,
                        const QString& text)
 {
-    const QPaintEngine* engine = painter.paintEngine();
-    const bool keepable = engine && engine->type() == QPaintEngine::Pdf &&
-                          !(horizontal & Qt::AlignJustify) && !text.isEmpty() &&
-                          shapesAsDrawn(painter, text);
-    const Shaped* shapedLine =
-        keepable ? shaped(painter.font(), painter.layoutDirection(), text) : nullptr;
+    const Shaped* shapedLine = keepable(painter, horizontal, text)
+                                   ? shaped(painter.font(), painter.layoutDirection(), text)
+                                   : nullptr;
     if (!shapedLine) {
         painter.drawText(line, int(horizontal | Qt::AlignTop | Qt::TextDontClip), text);
         return;
     }
-    double x = line.x();
-    if (horizontal & Qt::AlignRight)
-        x += line.width() - shapedLine->advance;
-    else if (horizontal & Qt::AlignHCenter)
-        x += (line.width() - shapedLine->advance) / 2;
+    const double x = start(line, horizontal, *shapedLine);
     for (const QGlyphRun& run : shapedLine->runs)
         painter.drawGlyphRun(QPointF(x, line.y()), run);
 }

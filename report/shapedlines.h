@@ -4,10 +4,10 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
-class QRectF;
 
 // Draws single lines of report text into a PDF, each line shaped once and kept while the run
 // lasts: labels, the sender and the texts of a form repeat on every page, and shaping them
@@ -19,6 +19,11 @@ public:
     // As QPainter::drawText(line, horizontal | Qt::AlignTop | Qt::TextDontClip, text) with the
     // painter's font and pen.
     void draw(QPainter& painter, const QRectF& line, Qt::Alignment horizontal, const QString& text);
+
+    // Whether draw() would put every bit of the line's ink inside box: a clip there would
+    // change nothing. Known only for lines met before; false for the rest.
+    bool inkInside(QPainter& painter, const QRectF& line, Qt::Alignment horizontal,
+                   const QString& text, const QRectF& box);
 
 private:
     struct Key
@@ -37,11 +42,14 @@ private:
         bool shaped = false;   // false: the line was met once, and drawn by drawText
         QList<QGlyphRun> runs; // positioned from the top-left corner of the line
         double advance = 0;
+        QRectF ink; // the glyphs' outlines, from the top-left corner of the line
     };
 
     static bool shapesAsDrawn(const QPainter& painter, const QString& text);
+    static bool keepable(const QPainter& painter, Qt::Alignment horizontal, const QString& text);
     // The kept line; nullptr the first time a line is met.
-    const Shaped* shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+    Shaped* shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+    static double start(const QRectF& line, Qt::Alignment horizontal, const Shaped& shaped);
 
     // Bounded, so that a long run of distinct addresses does not grow it.
     QCache<Key, Shaped> m_lines{2048};

@@ -2,6 +2,7 @@
 #include "printing/applicationprinter.h"
 #include "printing/reportpreviewdialog.h"
 #include "report/report.h"
+#include "report/reportfont.h"
 #include "report/reportlayouter.h"
 #include "report/reportpainter.h"
 #include "tests/support/pdfwords.h"
@@ -74,6 +75,34 @@ QString pdfText(const QString& fileName)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The drawing operators of each page of a PDF written by QPdfWriter, inflated.
+QList<QByteArray> pageContents(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray pdf = file.readAll();
+    QList<QByteArray> pages;
+    qsizetype at = 0;
+    while ((at = pdf.indexOf("stream\n", at)) >= 0) {
+        at += 7;
+        const qsizetype end = pdf.indexOf("endstream", at);
+        if (pdf.at(at) != 0x78) { // not deflated (a picture, a font)
+            at = end + 9;
+            continue;
+        }
+        // qUncompress wants the inflated size in front; an upper bound will do.
+        QByteArray zlib = QByteArray::fromHex("00100000") + pdf.mid(at, end - at);
+        while (zlib.endsWith('\n') || zlib.endsWith('\r'))
+            zlib.chop(1);
+        const QByteArray inflated = qUncompress(zlib);
+        if (inflated.contains(" re\n") || inflated.contains(" Tj\n") || inflated.contains(" m\n"))
+            pages.append(inflated);
+        at = end + 9; // past "endstream"
+    }
+    return pages;
+}
+
 } // namespace
 
 class TestReportOutput : public QObject
@@ -84,6 +113,7 @@ private Q_SLOTS:
     void paintingFollowsDrawingOrder();
     void pdfHasOnePagePerRow_withTextWhereLaidOut();
     void pdfLinesMetBefore_printAsOnTheirFirstPage();
+    void pdfTextsAreCut_onlyWhereTheirInkLeavesTheBox();
     void pdfToUnwritablePlace_failsAndLeavesNoFile();
     void previewIsMaximisedAt100Percent_andPrintsToTheApplicationPrinter();
     void pdfFileIsAskedForEachPrint_andCancelPrintsNothing();
@@ -214,6 +244,64 @@ void TestReportOutput::pdfLinesMetBefore_printAsOnTheirFirstPage()
             QVERIFY2(qAbs(size.width()) < 0.05 && qAbs(size.height()) < 0.05, qPrintable(where));
         }
     }
+}
+
+void TestReportOutput::pdfTextsAreCut_onlyWhereTheirInkLeavesTheBox()
+{
+    // Three labels that fit their boxes and one too long for its box, on every page.
+    const auto label = [](const QRectF& rect, const QString& words) {
+        DrawOp op;
+        op.rect = rect;
+        op.font = ReportFont{QStringLiteral("Liberation Sans"), 12, false}.toFont();
+        op.lineHeight = 6;
+        op.color = Qt::black;
+        op.lines = QStringList{words};
+        return op;
+    };
+    DocumentPage page{{label(QRectF(10, 10, 80, 6), QStringLiteral("Кому")),
+                       label(QRectF(10, 20, 80, 6), QStringLiteral("Куда")),
+                       label(QRectF(10, 30, 80, 6), QStringLiteral("Индекс")),
+                       label(QRectF(10, 40, 20, 6), QStringLiteral("Отправитель и адрес"))}};
+    ReportDocument document;
+    document.page.size = QSizeF(100, 60);
+    document.page.orientation = QPageLayout::Landscape;
+    document.pages = {page, page, page};
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("labels.pdf"));
+    QString error;
+    QVERIFY2(ReportPainter::writePdf(document, file, &error), qPrintable(error));
+
+    // From the second page on, when every line is known, only the long label is clipped.
+    const QList<QByteArray> contents = pageContents(file);
+    QCOMPARE(contents.size(), 3);
+    const auto clips = [](const QByteArray& content) {
+        return content.count("W n") + content.count("W* n");
+    };
+    QCOMPARE(clips(contents[1]), 1);
+    QCOMPARE(clips(contents[2]), 1);
+
+    // ...and still cut at its box: nothing of it right of 30 mm.
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {QStringLiteral("-r"), QStringLiteral("254"), QStringLiteral("-f"),
+                  QStringLiteral("3"), QStringLiteral("-l"), QStringLiteral("3"),
+                  QStringLiteral("-gray"), QStringLiteral("-singlefile"), file,
+                  dir.filePath(QStringLiteral("page3"))});
+    if (!render.waitForFinished(60000))
+        QSKIP("pdftoppm is not available");
+    const QImage image(dir.filePath(QStringLiteral("page3.pgm")));
+    QVERIFY(!image.isNull());
+    constexpr int dotsPerMm = 10;
+    int inked = 0;
+    for (int y = 40 * dotsPerMm; y < 46 * dotsPerMm; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                ++inked;
+                QVERIFY2(x < 30 * dotsPerMm + 1, qPrintable(QStringLiteral("ink at %1").arg(x)));
+            }
+        }
+    }
+    QVERIFY(inked > 0);
 }
 
 void TestReportOutput::pdfToUnwritablePlace_failsAndLeavesNoFile()
