@@ -35,8 +35,8 @@ int BatchModes::run(const ProgramCommandLine& commandLine, const QString& baseFo
     case Mode::Export:
         return ExchangeBatch::exportFile(commandLine.modeValue(), baseFolder, out, err);
     case Mode::ConvertParadox:
-        return ParadoxBatch::run(commandLine.modeValue(), commandLine.replace(),
-                                 QDir(baseFolder).filePath(QStringLiteral("db")), out, err);
+        return ParadoxBatch::run(commandLine.modeValue(), commandLine.replace(), baseFolder, out,
+                                 err);
     case Mode::ServerInit:
         return ServerBatch::init(baseFolder, out, err);
     case Mode::CopyToServer:

@@ -110,7 +110,8 @@ int main(int argc, char* argv[])
     DataFolderLock lock(databaseFolder(QDir::currentPath()));
     if (!lockDataFolderOrRefuse(lock, nullptr))
         return EXIT_FAILURE;
-    // The old program's tables can only be converted into table files.
+    // On a server the office's shared tables are filled once, by --convert-paradox or
+    // --copy-to-server; old tables in this seat's folder are not the office's, and are left.
     if (database.engine() == Database::Engine::TableFiles &&
         !convertParadoxOrEnd(databaseFolder(QDir::currentPath()), nullptr))
         return EXIT_FAILURE;

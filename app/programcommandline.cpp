@@ -70,7 +70,9 @@ const std::array<ModeOption, 7>& modeOptions()
          "переносит таблицы прежней программы (формат Paradox: Klient.DB, MyData.DB ...) из\n"
          "      ПАПКИ в папку db: сообщает, сколько записей перенесено из каждой таблицы, и\n"
          "      каждую запись, которую перенести нельзя, с причиной. Если в db уже есть\n"
-         "      получатели, нужен --replace; заменённые таблицы остаются в db/paradox-<дата>.",
+         "      получатели, нужен --replace; заменённые таблицы остаются в db/paradox-<дата>.\n"
+         "      Если marvento.ini называет сервер ([database]), записи переносятся в его пустую\n"
+         "      базу одной транзакцией (всё или ничего); --replace там не действует.",
          {QStringLiteral("Vozaziz --convert-paradox /media/старая/db"),
           QStringLiteral("Vozaziz --convert-paradox /media/старая/db --replace")}},
         {Mode::ServerInit,

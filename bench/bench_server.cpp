@@ -1,22 +1,36 @@
 // Figures for the tables on a PostgreSQL server (a private one, over its Unix socket): a
-// 100 000-recipient list loaded, marked and added to, and four seats writing at once.
+// 100 000-recipient list loaded, the program's window started on it, the list marked and
+// added to, and four seats writing at once.
+#include "app/programwindows.h"
+#include "app/startguard.h"
+#include "app/tformvozaziz.h"
 #include "bench/benchfigure.h"
+#include "bench/sampleaddressbook.h"
+#include "controls/recordpanelgrid.h"
 #include "data/cursor.h"
 #include "data/pgsession.h"
 #include "data/schema.h"
 #include "data/serverchangelistener.h"
+#include "data/tdm.h"
 #include "exchange/recipientimport.h"
 #include "recipients/printmarks.h"
 #include "spreadsheet/sheetdata.h"
 #include "tests/support/privatepgserver.h"
+#include "tests/support/serverinstall.h"
 #include "tests/support/serverseat.h"
+#include "tests/support/testinstall.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -118,6 +132,80 @@ int runSeat(const DatabaseSettings& settings, int rounds)
     return 0;
 }
 
+// The program's window as it starts on the server that BASEFOLDER's marvento.ini names, in
+// a process of its own, from the process's start to the painted list.
+// argv = --window BASEFOLDER. Prints "window|ms to shown|ms to built|processor ms|resident
+// MiB|rows".
+int runWindow(int argc, char** argv)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QApplication app(argc, argv);
+    const QString baseFolder = QString::fromLocal8Bit(argv[2]);
+    QDir::setCurrent(baseFolder);
+    Database database;
+    if (!openDatabaseOrEnd(baseFolder, nullptr, &database))
+        return 1;
+    ProgramWindows windows(database);
+    TFormVozaziz* window = windows.FormVozaziz();
+    const double builtMs = double(timer.nsecsElapsed()) / 1e6;
+    // A benchmark never reaches out to the vendor's server.
+    window->Timer1()->stop();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return 1;
+    // Painted at once, so that the figure ends with the list on the screen whether or not
+    // the exposure has painted it yet.
+    window->DBCtrlGrid1()->viewport()->repaint();
+    std::printf("window|%.1f|%.1f|%.1f|%.1f|%d\n", double(timer.nsecsElapsed()) / 1e6, builtMs,
+                processorMs(), SampleAddressBook::residentMiB(),
+                windows.DM()->Klient()->recordCount());
+    return 0;
+}
+
+// The window's start, three times, each in a fresh process; the median is reported.
+void measureWindowStart(const PrivatePgServer& server, const QString& name)
+{
+    TestInstall install;
+    if (!install.isValid() ||
+        !ServerInstall::writeIni(install.baseFolder(),
+                                 ServerInstall::section(server, name, QStringLiteral("a"))) ||
+        !install.addCompleteSender()) {
+        std::fprintf(stderr, "window set-up failed\n");
+        return;
+    }
+    // Each start as the child tells it: to the shown window, to the built window, processor
+    // time, resident memory.
+    std::vector<std::array<double, 4>> starts;
+    int rows = 0;
+    for (int i = 0; i < 3; ++i) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--window"), install.baseFolder()});
+        child.waitForFinished(600000);
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('|');
+        if (fields.size() != 6 || fields.first() != "window") {
+            std::fprintf(stderr, "the window did not start: %s\n",
+                         child.readAllStandardError().constData());
+            return;
+        }
+        starts.push_back({fields.at(1).toDouble(), fields.at(2).toDouble(), fields.at(3).toDouble(),
+                          fields.at(4).toDouble()});
+        rows = fields.at(5).toInt();
+    }
+    std::sort(starts.begin(), starts.end());
+    const std::array<double, 4>& median = starts.at(starts.size() / 2);
+    std::printf("  %-44s %8.1f ms wall, %8.1f ms processor  (goal <= 1000)\n",
+                "window: start to shown window", median[0], median[2]);
+    std::printf("    tables and windows made at %.1f ms, resident %.1f MiB, %d rows\n", median[1],
+                median[3], rows);
+    benchFigure("server, 100 000 recipients: window start to shown window", median[0], "ms",
+                "<= 1000");
+}
+
 // Four seats as separate processes against one server.
 void runSeats(const PrivatePgServer& server, const QString& name)
 {
@@ -160,6 +248,8 @@ void runSeats(const PrivatePgServer& server, const QString& name)
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && qstrcmp(argv[1], "--window") == 0)
+        return runWindow(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() == 6 && arguments.at(1) == QStringLiteral("--seat")) {
@@ -200,6 +290,9 @@ int main(int argc, char** argv)
             seat.cursor.setIndexName(QStringLiteral("Name1"));
         }));
     }
+    std::printf("server over a local socket, %d recipients\n", count);
+    // Before the walks below add their rows: the window starts on `count` recipients.
+    measureWindowStart(server, QStringLiteral("bench"));
     Seat seat(settings, Schema::klient());
     seat.cursor.setIndexName(QStringLiteral("Name1"));
     std::vector<Step> marks;
@@ -214,7 +307,6 @@ int main(int argc, char** argv)
             walk.run(sheet, QStringLiteral("bench.xlsx"));
         }));
     }
-    std::printf("server over a local socket, %d recipients\n", count);
     report("start: the recipients loaded in name order", medianOf(loads), "<= 1000");
     report("mark all", medianOf(marks), "<= 1500");
     report("import of 10 000 rows", medianOf(imports), "<= 1000");

@@ -12,10 +12,11 @@ class Cursor;
 
 // A forward walk over the rows of a cursor that pass its filter, in its order, reading the
 // values as the cursor gives them (calculated fields included). Over a cursor opened with
-// streamed rows each row is read from the file as the walk reaches it, so a walk over every
-// row takes the same memory at any size of the table; over any other cursor it walks the
-// rows the cursor holds. The cursor's order must then be by text fields or by the stored
-// order. The walk must end before the cursor closes; its current row is its own.
+// streamed rows each row is read from the file (from a server, a page of rows at a time) as
+// the walk reaches it, so a walk over every row takes the same memory at any size of the table;
+// over any other cursor it walks the rows the cursor holds. The cursor's order must then be by text
+// fields or by the stored order. The walk must end before the cursor closes; its current row is its
+// own.
 class CursorStream
 {
 public:

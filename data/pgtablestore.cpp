@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 using ServerSchema::identifier;
@@ -37,6 +38,65 @@ private:
     int m_row;
 };
 
+// The server's collation whose upper() maps case as Qt does: ICU's root locale.
+constexpr char kCaseMapping[] = "und-x-icu";
+
+// Rows read a page at a time from a cursor on the server. The cursor outlives transactions
+// (WITH HOLD), so the walk never holds one open on the session that the other tables share;
+// the server keeps the sorted rows, and the program holds one page.
+class ServerWalk : public TableStore::RowReader
+{
+public:
+    ServerWalk(std::shared_ptr<PgSession> session, const QString& select,
+               const QVariantList& values)
+        : m_session(std::move(session)), m_name(QStringLiteral("walk%1").arg(++s_walks))
+    {
+        m_session->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR WITH HOLD FOR ").arg(m_name) +
+                            select,
+                        values);
+    }
+    ~ServerWalk() override
+    {
+        try {
+            m_session->exec(QStringLiteral("CLOSE ") + m_name);
+        } catch (const DataError&) {
+            // A lost session has closed it already.
+        }
+    }
+    ServerWalk(const ServerWalk&) = delete;
+    ServerWalk& operator=(const ServerWalk&) = delete;
+
+    bool next() override
+    {
+        if (m_page && m_row + 1 < m_page->rows()) {
+            m_current.emplace(*m_page, ++m_row);
+            return true;
+        }
+        if (m_page && m_page->rows() < kPage)
+            return false;
+        m_current.reset();
+        m_page.emplace(
+            m_session->exec(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kPage).arg(m_name)));
+        m_row = 0;
+        if (m_page->rows() == 0)
+            return false;
+        m_current.emplace(*m_page, 0);
+        return true;
+    }
+    qint64 rowId() const override { return m_page->number(m_row, 0); }
+    const TableStore::LoadedRow& row() const override { return *m_current; }
+
+private:
+    static constexpr int kPage = 1000;
+    static inline std::atomic<int> s_walks = 0; // names each walk of the program apart
+
+    std::shared_ptr<PgSession> m_session;
+    QString m_name;
+    std::optional<PgResult> m_page;
+    std::optional<ResultRow> m_current;
+    int m_row = 0;
+};
+
 } // namespace
 
 PgTableStore::PgTableStore(std::shared_ptr<PgSession> session, const TableDef& definition,
@@ -62,15 +122,19 @@ void PgTableStore::open()
     m_open = true;
 }
 
-QString PgTableStore::selectRows(const QString& where, QVariantList* values) const
+QString PgTableStore::columnValue(const QString& column) const
+{
+    if (isMark(column))
+        return QStringLiteral("COALESCE(m.%1, 'False')").arg(identifier(column));
+    return QStringLiteral("t.") + identifier(column);
+}
+
+QString PgTableStore::selectRows(const QString& where, QVariantList* values,
+                                 const QString& order) const
 {
     QStringList select;
-    for (const QString& column : std::as_const(m_columns)) {
-        if (isMark(column))
-            select.append(QStringLiteral("COALESCE(m.%1, 'False')").arg(identifier(column)));
-        else
-            select.append(QStringLiteral("t.") + identifier(column));
-    }
+    for (const QString& column : std::as_const(m_columns))
+        select.append(columnValue(column));
     QString sql = QStringLiteral("SELECT t.rowid, t.rowversion, %1 FROM %2 t")
                       .arg(select.join(QStringLiteral(", ")), m_table);
     if (m_hasMarks) {
@@ -81,7 +145,7 @@ QString PgTableStore::selectRows(const QString& where, QVariantList* values) con
     }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    return sql + QStringLiteral(" ORDER BY t.rowid");
+    return sql + QStringLiteral(" ORDER BY ") + order;
 }
 
 void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
@@ -106,6 +170,40 @@ void PgTableStore::loadAll(const RowSink& sink)
     m_keys.clear();
     m_heldBack = false;
     deliver(result, sink);
+}
+
+bool PgTableStore::readsInOrder() const
+{
+    // The walk needs the server's Unicode case mapping (ICU); a server built without it has
+    // no such collation, and the cursor then loads its rows.
+    if (!m_readsInOrder)
+        m_readsInOrder =
+            m_session
+                ->exec(QStringLiteral("SELECT count(*) FROM pg_collation WHERE collname = $1"),
+                       {QLatin1String(kCaseMapping)})
+                .number(0, 0) > 0;
+    return *m_readsInOrder;
+}
+
+std::unique_ptr<TableStore::RowReader> PgTableStore::readInOrder(const QList<int>& textColumns,
+                                                                 bool descending)
+{
+    if (!m_open)
+        throw DataError(QStringLiteral("Таблица %1 закрыта").arg(m_def.name));
+    flushMarks();
+    // The cursor's collation: upper case by the full Unicode mapping (as Qt's), Ё as Е, and
+    // then the keys compared character by character, a null as an empty text; ties go by
+    // the row number, as the cursor breaks them.
+    QStringList order;
+    for (const int column : textColumns)
+        order.append(QStringLiteral("translate(upper(COALESCE(%1, '') COLLATE \"%2\"), 'Ё', "
+                                    "'Е') COLLATE \"C\"%3")
+                         .arg(columnValue(m_columns.at(column)), QLatin1String(kCaseMapping),
+                              descending ? QStringLiteral(" DESC") : QString()));
+    order.append(QStringLiteral("t.rowid"));
+    QVariantList values;
+    const QString sql = selectRows(QString(), &values, order.join(QStringLiteral(", ")));
+    return std::make_unique<ServerWalk>(m_session, sql, values);
 }
 
 std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const RowSink& changed)

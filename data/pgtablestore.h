@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include <memory>
+#include <optional>
 
 class PgResult;
 class PgSession;
@@ -31,6 +32,8 @@ public:
     QList<IndexDef> indexes() const override { return m_def.indexes; }
 
     void loadAll(const RowSink& sink) override;
+    bool readsInOrder() const override;
+    std::unique_ptr<RowReader> readInOrder(const QList<int>& textColumns, bool descending) override;
     qint64 insert(const QStringList& columns, const QVariantList& values) override;
     qint64 insertKeyed(const QStringList& columns, QVariantList& values, int keyPosition) override;
     void update(qint64 rowId, const QStringList& columns, const QVariantList& values) override;
@@ -62,7 +65,10 @@ private:
     qint64 lockChanges();
     void noteOwnWrites(qint64 before);
     // The rows as the seat sees them, with its own marks; `where` picks some.
-    QString selectRows(const QString& where, QVariantList* values) const;
+    QString selectRows(const QString& where, QVariantList* values,
+                       const QString& order = QStringLiteral("t.rowid")) const;
+    // A column of the row as selectRows() gives it.
+    QString columnValue(const QString& column) const;
     void deliver(const PgResult& result, const RowSink& sink);
 
     std::shared_ptr<PgSession> m_session;
@@ -71,6 +77,7 @@ private:
     QString m_table; // as the server names it, quoted
     bool m_hasMarks = false;
     bool m_open = false;
+    mutable std::optional<bool> m_readsInOrder; // asked of the server once
     bool m_inBatch = false;
     QStringList m_columns;
     QHash<qint64, int> m_versions; // row number -> version as last read or written

@@ -107,6 +107,23 @@ int copyRows(const Database& files, PgSession& server, const QString& fileName,
     return rows;
 }
 
+// Runs the writes as one transaction: all of them are kept, or none when one throws.
+template <typename Writes> void inTransaction(PgSession& server, Writes writes)
+{
+    server.exec(QStringLiteral("BEGIN"));
+    try {
+        writes();
+        server.exec(QStringLiteral("COMMIT"));
+    } catch (const DataError&) {
+        try {
+            server.exec(QStringLiteral("ROLLBACK"));
+        } catch (const DataError&) {
+            // A lost session rolls back by itself.
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 namespace ServerCopy {
@@ -119,8 +136,7 @@ QList<QPair<QString, int>> copy(const Database& files, PgSession& server, const 
         throw DataError(QStringLiteral("В базе (%1) нет таблиц программы (%2): сначала "
                                        "выполните «Vozaziz --server-init».")
                             .arg(server.where(), missing.join(QStringLiteral(", "))));
-    server.exec(QStringLiteral("BEGIN"));
-    try {
+    inTransaction(server, [&] {
         // Only into an empty database: the settings row of a fresh one does not count.
         for (const TableDef* def : Schema::tableFiles()) {
             const qint64 rows =
@@ -157,16 +173,16 @@ QList<QPair<QString, int>> copy(const Database& files, PgSession& server, const 
                                        "COALESCE((SELECT MAX(%1) FROM %2), 0) + 1, false)")
                             .arg(identifier(column), identifier(table)),
                         {identifier(table), column});
-        server.exec(QStringLiteral("COMMIT"));
-    } catch (const DataError&) {
-        try {
-            server.exec(QStringLiteral("ROLLBACK"));
-        } catch (const DataError&) {
-            // A lost session rolls back by itself.
-        }
-        throw;
-    }
+    });
     return counts;
+}
+
+void replaceTables(const Database& files, PgSession& server, const QList<const TableDef*>& tables)
+{
+    inTransaction(server, [&] {
+        for (const TableDef* def : tables)
+            copyTable(files, server, *def, QString());
+    });
 }
 
 } // namespace ServerCopy

@@ -3,7 +3,9 @@
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/dataerror.h"
+#include "data/pgsession.h"
 #include "data/schema.h"
+#include "data/servercopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +50,37 @@ bool FeedInstaller::checkTables(const QString& stagingFolder, const QStringList&
         }
     }
     return true;
+}
+
+bool FeedInstaller::install(const QString& stagingFolder, const QStringList& files,
+                            const Database& database, const QString& databaseFolder, QString* error)
+{
+    if (database.engine() == Database::Engine::TableFiles)
+        return moveIn(stagingFolder, files, databaseFolder, error);
+    QList<const TableDef*> tables;
+    QStringList others;
+    for (const QString& name : files) {
+        if (const TableDef* table = tableOf(name))
+            tables.append(table);
+        else
+            others.append(name);
+    }
+    if (!tables.isEmpty()) {
+        // A session of its own: the transaction never mixes with a bulk walk of the window's.
+        QString problem;
+        const Database server = Database::reach(database.settings(), databaseFolder, &problem);
+        try {
+            if (!problem.isEmpty())
+                throw DataError(problem);
+            ServerCopy::replaceTables(Database(stagingFolder), *server.session(), tables);
+        } catch (const DataError& e) {
+            *error = QStringLiteral("Архив информации не записан в базу данных (%1), ничего "
+                                    "не изменено: %2")
+                         .arg(database.session()->where(), e.message());
+            return false;
+        }
+    }
+    return moveIn(stagingFolder, others, databaseFolder, error);
 }
 
 bool FeedInstaller::moveIn(const QString& stagingFolder, const QStringList& files,

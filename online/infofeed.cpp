@@ -17,9 +17,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-InfoFeed::InfoFeed(const FeedWindow& window, Cursor* id, Cursor* info, QObject* parent)
-    : QObject(parent), m_window(window), m_id(id), m_info(info), m_fetcher(new FileFetcher(this)),
-      m_clock(&QDate::currentDate), m_connected(&ConnectionCheck::IsConnectedToInternet)
+InfoFeed::InfoFeed(const FeedWindow& window, const Database& database, Cursor* id, Cursor* info,
+                   QObject* parent)
+    : QObject(parent), m_window(window), m_database(database), m_id(id), m_info(info),
+      m_fetcher(new FileFetcher(this)), m_clock(&QDate::currentDate),
+      m_connected(&ConnectionCheck::IsConnectedToInternet)
 {
     connect(m_window.Timer1, &QTimer::timeout, this, &InfoFeed::Timer1Timer);
     connect(m_window.Timer2, &QTimer::timeout, this,
@@ -93,7 +95,7 @@ void InfoFeed::unpackAndReload()
     m_id->close();
     m_info->close();
     m_tablesClosed = true;
-    if (!FeedInstaller::moveIn(staging.path(), files, db.path(), &error))
+    if (!FeedInstaller::install(staging.path(), files, m_database, db.path(), &error))
         return finishTick(error);
     reopenTables();
     reloadInfoText();

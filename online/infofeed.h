@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database.h"
 #include "online/feedwindow.h"
 
 #include <QDate>
@@ -24,7 +25,9 @@ public:
     using Clock = std::function<QDate()>;
     using ConnectionTest = std::function<bool()>;
 
-    InfoFeed(const FeedWindow& window, Cursor* id, Cursor* info, QObject* parent = nullptr);
+    // `database` is where id and info live: on a server the archive's tables are written there.
+    InfoFeed(const FeedWindow& window, const Database& database, Cursor* id, Cursor* info,
+             QObject* parent = nullptr);
     ~InfoFeed() override;
 
     // Seams for tests: today's date and the system's answer about a connection.
@@ -50,6 +53,7 @@ private:
     void reopenTables();
 
     FeedWindow m_window;
+    Database m_database;
     Cursor* m_id;
     Cursor* m_info;
     FileFetcher* m_fetcher;

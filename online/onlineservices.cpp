@@ -9,7 +9,7 @@
 
 OnlineServices::OnlineServices(TDM* dm, const FeedWindow& window, QWidget* parent) : QObject(parent)
 {
-    m_feed = new InfoFeed(window, dm->id(), dm->info(), this);
+    m_feed = new InfoFeed(window, dm->database(), dm->id(), dm->info(), this);
     m_about = new TFormAbout(dm->id(), parent);
     m_info = new TFormInfo(dm->id(), dm->info(), parent);
     m_kol = new TFormKol(dm->id(), parent);

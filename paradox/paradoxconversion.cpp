@@ -1,7 +1,9 @@
 #include "paradox/paradoxconversion.h"
 
+#include "data/database.h"
 #include "data/dataerror.h"
 #include "data/schema.h"
+#include "data/servercopy.h"
 #include "data/sqlitetablestore.h"
 #include "online/editorpassword.h"
 #include "paradox/folderexchange.h"
@@ -15,6 +17,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -172,6 +175,50 @@ bool carryOver(const QString& dataFolder, const QString& staging, const QString&
     return true;
 }
 
+// Reads and checks every Paradox table of the folder; false with the reason when one fails
+// or there is none.
+bool readTables(const QString& sourceFolder, QList<Converted>* tables, QSet<QString>* replaced,
+                ParadoxConversionReport* report, QString* error)
+{
+    *report = ParadoxConversionReport();
+    for (const TableDef* def : Schema::tableFiles()) {
+        const QString path = SqliteTableStore::findFile(sourceFolder, def->fileName);
+        if (path.isEmpty() || !ParadoxHeader::isParadoxTable(path))
+            continue;
+        Converted table;
+        if (!readTable(*def, path, &table, report, error))
+            return false;
+        tables->append(std::move(table));
+        replaced->insert(tableStem(def->fileName));
+    }
+    if (tables->isEmpty()) {
+        *error = QStringLiteral("в папке «%1» нет таблиц Paradox")
+                     .arg(QDir::toNativeSeparators(sourceFolder));
+        return false;
+    }
+    step("read");
+    return true;
+}
+
+// Our blank tables made in the folder and filled with the converted rows; false with the
+// reason.
+bool buildTables(const QString& folder, const QList<Converted>& tables, QString* error)
+{
+    QString reason;
+    if (!TableMaker::createAll(folder, &reason)) {
+        *error = QStringLiteral("не удалось создать новые таблицы: %1").arg(reason);
+        return false;
+    }
+    try {
+        for (const Converted& table : tables)
+            store(folder, table);
+    } catch (const DataError& e) {
+        *error = QStringLiteral("не удалось записать новые таблицы: %1").arg(e.message());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ParadoxConversion::setStepHook(const std::function<void(const char*)>& hook)
@@ -193,40 +240,15 @@ QStringList ParadoxConversion::paradoxTables(const QString& folder)
 bool ParadoxConversion::convert(const QString& sourceFolder, const QString& dataFolder,
                                 ParadoxConversionReport* report, QString* error)
 {
-    *report = ParadoxConversionReport();
     QList<Converted> tables;
     QSet<QString> replaced;
-    for (const TableDef* def : Schema::tableFiles()) {
-        const QString path = SqliteTableStore::findFile(sourceFolder, def->fileName);
-        if (path.isEmpty() || !ParadoxHeader::isParadoxTable(path))
-            continue;
-        Converted table;
-        if (!readTable(*def, path, &table, report, error))
-            return false;
-        tables.append(std::move(table));
-        replaced.insert(tableStem(def->fileName));
-    }
-    if (tables.isEmpty()) {
-        *error = QStringLiteral("в папке «%1» нет таблиц Paradox")
-                     .arg(QDir::toNativeSeparators(sourceFolder));
+    if (!readTables(sourceFolder, &tables, &replaced, report, error))
         return false;
-    }
-    step("read");
 
     FolderExchange::clearLeftovers(dataFolder);
     const QString staging = FolderExchange::stagingPath(dataFolder);
-    QString reason;
-    if (!TableMaker::createAll(staging, &reason)) {
+    if (!buildTables(staging, tables, error)) {
         QDir(staging).removeRecursively();
-        *error = QStringLiteral("не удалось создать новые таблицы: %1").arg(reason);
-        return false;
-    }
-    try {
-        for (const Converted& table : std::as_const(tables))
-            store(staging, table);
-    } catch (const DataError& e) {
-        QDir(staging).removeRecursively();
-        *error = QStringLiteral("не удалось записать новые таблицы: %1").arg(e.message());
         return false;
     }
     report->keptFolder = keptFolderName(dataFolder);
@@ -240,5 +262,30 @@ bool ParadoxConversion::convert(const QString& sourceFolder, const QString& data
         return false;
     }
     step("exchanged");
+    return true;
+}
+
+bool ParadoxConversion::convertToServer(const QString& sourceFolder, const Database& server,
+                                        ParadoxConversionReport* report, QString* error)
+{
+    QList<Converted> tables;
+    QSet<QString> replaced;
+    if (!readTables(sourceFolder, &tables, &replaced, report, error))
+        return false;
+    // Our tables are built as files first, and go to the server the way a copy of an
+    // installation does: into an empty database, in one transaction.
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        *error = QStringLiteral("не удалось создать временную папку: %1").arg(folder.errorString());
+        return false;
+    }
+    if (!buildTables(folder.path(), tables, error))
+        return false;
+    try {
+        ServerCopy::copy(Database(folder.path()), *server.session(), server.settings().seat);
+    } catch (const DataError& e) {
+        *error = e.message();
+        return false;
+    }
     return true;
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class Database;
+
 // What a conversion did: rows kept per table, the rows it could not keep with the reason,
 // and the folder (inside the data folder) where the files it replaced were put.
 struct ParadoxConversionReport
@@ -36,6 +38,13 @@ public:
     // and its fault; the data folder is then unchanged.
     static bool convert(const QString& sourceFolder, const QString& dataFolder,
                         ParadoxConversionReport* report, QString* error);
+
+    // Into the empty tables of a server, in one transaction: every row arrives or none does
+    // (a database that already holds rows is refused). The source is only read; the
+    // recipients' print marks become the marks of the settings' seat. No folder is kept, so
+    // keptFolder stays empty.
+    static bool convertToServer(const QString& sourceFolder, const Database& server,
+                                ParadoxConversionReport* report, QString* error);
 
     // Called at each step ("read", "built", "exchanged"): the tests stop the process there.
     static void setStepHook(const std::function<void(const char*)>& hook);

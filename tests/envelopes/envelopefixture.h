@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/cursor.h"
+#include "data/database.h"
 #include "data/tdm.h"
 #include "tests/support/testrecipients.h"
 #include "tools/tablemaker.h"
@@ -9,12 +10,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
-// A fresh base folder with empty table files, filled through the data module.
+// A fresh base folder with empty table files, filled through the data module; or, given a
+// server's database, the data module on that database and the folder for the seat's files.
 class EnvelopeFixture
 {
 public:
-    EnvelopeFixture()
+    explicit EnvelopeFixture(std::optional<Database> server = std::nullopt)
+        : m_server(std::move(server))
     {
         m_valid = m_dir.isValid() && QDir().mkpath(databaseFolder()) &&
                   TableMaker::createAll(databaseFolder(), &m_error);
@@ -32,7 +36,10 @@ public:
     {
         m_tdm.reset();
         m_tdm = std::make_unique<TDM>();
-        m_tdm->DataModuleCreate(baseFolder());
+        if (m_server)
+            m_tdm->DataModuleCreate(*m_server);
+        else
+            m_tdm->DataModuleCreate(baseFolder());
     }
     void close() { m_tdm.reset(); }
 
@@ -61,6 +68,7 @@ public:
     }
 
 private:
+    std::optional<Database> m_server;
     QTemporaryDir m_dir;
     bool m_valid = false;
     QString m_error;

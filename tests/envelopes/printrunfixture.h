@@ -76,13 +76,15 @@ struct FakePostForms : PostFormPrinter
     QList<QPair<QString, QStringList>> printed;
 };
 
-// A base folder with tables, the envelope type dialog and the print run over them, as the
-// program wires them; prints go to a PDF file, boxes to the scripted prompter.
+// A base folder with tables (or a server's database), the envelope type dialog and the print
+// run over them, as the program wires them; prints go to a PDF file, boxes to the scripted
+// prompter.
 struct PrintRunFixture
 {
-    PrintRunFixture()
-        : output(base.tdm(), printer, base.baseFolder()), dialog(base.tdm(), choice, output),
-          templates(*base.tdm().Klient()), forms(*base.tdm().Klient())
+    explicit PrintRunFixture(std::optional<Database> server = std::nullopt)
+        : base(std::move(server)), output(base.tdm(), printer, base.baseFolder()),
+          dialog(base.tdm(), choice, output), templates(*base.tdm().Klient()),
+          forms(*base.tdm().Klient())
     {
         pdf = base.baseFolder() + QStringLiteral("/envelopes.pdf");
         printer.setPdfOutput(pdf);

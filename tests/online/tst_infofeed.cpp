@@ -2,6 +2,8 @@
 #include "app/programwindows.h"
 #include "app/tformvozaziz.h"
 #include "data/cursor.h"
+#include "data/database.h"
+#include "data/pgsession.h"
 #include "data/schema.h"
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
@@ -12,7 +14,9 @@
 #include "tests/online/serverprocess.h"
 #include "tests/online/testarchive.h"
 #include "tests/online/testcertificates.h"
+#include "tests/support/privatepgserver.h"
 #include "tests/support/scriptedprompter.h"
+#include "tests/support/serverinstall.h"
 #include "tests/support/testinstall.h"
 #include "tools/tablemaker.h"
 
@@ -20,6 +24,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -45,10 +51,12 @@ bool writeFile(const QString& path, const QByteArray& bytes)
            file.write(bytes) == bytes.size();
 }
 
-// The real program windows over a fresh install whose settings point at the test server.
+// The real program windows over a fresh install whose settings point at the test server;
+// `databaseSection`, when given, puts its tables on a database server.
 struct FeedFixture
 {
-    FeedFixture(const QString& url, const QString& caFile) : previous(QDir::currentPath())
+    FeedFixture(const QString& url, const QString& caFile, const QString& databaseSection = {})
+        : previous(QDir::currentPath())
     {
         install.addCompleteSender();
         writeFile(QDir(install.databaseFolder()).filePath(QStringLiteral("info.txt")),
@@ -56,10 +64,14 @@ struct FeedFixture
         QString ini = QStringLiteral("[feed]\nurl=%1\n").arg(url);
         if (!caFile.isEmpty())
             ini += QStringLiteral("[tls]\nca=%1\n").arg(caFile);
-        writeFile(QDir(install.baseFolder()).filePath(QStringLiteral("marvento.ini")),
-                  ini.toUtf8());
+        const QString iniFile = QDir(install.baseFolder()).filePath(QStringLiteral("marvento.ini"));
+        writeFile(iniFile, (ini + databaseSection).toUtf8());
         QDir::setCurrent(install.baseFolder());
-        windows = std::make_unique<ProgramWindows>();
+        QString problem;
+        const Database database = Database::open(iniFile, install.databaseFolder(), &problem);
+        if (!problem.isEmpty())
+            qWarning("%s", qPrintable(problem));
+        windows = std::make_unique<ProgramWindows>(database);
         // The tests fire the feed timer themselves.
         main()->Timer1()->stop();
     }
@@ -120,6 +132,8 @@ private Q_SLOTS:
     void feedTick_runsOnce();
     void fetch_beyondSizeLimit_writesNothing();
     void downloadDay_plainHttp_isRefused();
+    void downloadDay_onServer_writesTheSharedTables();
+    void downloadDay_onServer_failedWrite_changesNothing();
 
 private:
     QString url(const QString& folder) const
@@ -127,8 +141,13 @@ private:
         return QStringLiteral("https://127.0.0.1:%1/%2").arg(m_server.port()).arg(folder);
     }
     void publish(const QString& folder, const QList<TestArchive::Entry>& entries);
+    // A fresh database with the program's tables on the test's database server, and the
+    // [database] section that names it.
+    QString serverSection();
 
     TestCertificates m_certificates;
+    std::unique_ptr<PrivatePgServer> m_database;
+    int m_databases = 0;
     QTemporaryDir m_site;
     ServerProcess m_server;
     QList<TestArchive::Entry> m_goodEntries;
@@ -162,12 +181,30 @@ void InfoFeedTest::initTestCase()
         }
         info.close();
     }
+    // A message longer than the table's field, which the server refuses: older files do
+    // not hold texts to their declared size.
+    QTemporaryDir overlong;
+    QVERIFY(TableMaker::createAll(overlong.path(), nullptr));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "overlong");
+        db.setDatabaseName(overlong.filePath(QStringLiteral("info.DB")));
+        QVERIFY(db.open());
+        QSqlQuery insert(db);
+        QVERIFY(insert.exec(QStringLiteral("INSERT INTO info (kod, Info) VALUES (1, '%1')")
+                                .arg(QString(300, u'x'))));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("overlong"));
     // The vendor writes info.txt on a Russian Windows system: Windows-1251, no mark.
     QStringEncoder cp1251("windows-1251");
     m_goodEntries = {{"info.txt", cp1251.encode(kNewText)},
                      {"id.DB", readAll(tables.filePath(QStringLiteral("id.DB")))},
                      {"info.DB", readAll(tables.filePath(QStringLiteral("info.DB")))}};
     publish(QStringLiteral("prmfile"), m_goodEntries);
+    // The settings row comes first and is good; the messages after it are refused.
+    publish(QStringLiteral("overlong/prmfile"),
+            {m_goodEntries.at(0),
+             m_goodEntries.at(1),
+             {"info.DB", readAll(overlong.filePath(QStringLiteral("info.DB")))}});
 
     const QByteArray text = kNewText.toUtf8();
     publish(QStringLiteral("slip/prmfile"), {{"info.txt", text}, {"../info.txt", "escaped"}});
@@ -395,6 +432,97 @@ void InfoFeedTest::downloadDay_plainHttp_isRefused()
     QVERIFY(!QFile::exists(f.db("info.zip")));
     QCOMPARE(readAll(f.db("id.DB")), idBefore);
     QCOMPARE(f.main()->sLabelInfo()->text(), kOldText);
+    QVERIFY(f.main()->Timer2()->isActive());
+}
+
+QString InfoFeedTest::serverSection()
+{
+    if (!m_database)
+        m_database = std::make_unique<PrivatePgServer>();
+    if (!m_database->isRunning())
+        return QString();
+    const QString name = QStringLiteral("office%1").arg(++m_databases);
+    QString error;
+    if (!ServerInstall::createDatabase(*m_database, name, &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    return ServerInstall::section(*m_database, name, QStringLiteral("a"));
+}
+
+// On a server the archive's tables are the office's: written into the server's shared
+// tables, where every seat reads them, and not into this seat's folder.
+void InfoFeedTest::downloadDay_onServer_writesTheSharedTables()
+{
+    const QString section = serverSection();
+    QVERIFY2(!section.isEmpty(), qPrintable(m_database->error()));
+    FeedFixture f(url(QStringLiteral("prmfile/info.zip")), m_certificates.caFile(), section);
+    QCOMPARE(f.dm()->database().engine(), Database::Engine::PostgreSql);
+    f.addMessage(QStringLiteral("Своё сообщение"));
+    const QByteArray localId = readAll(f.db("id.DB"));
+    const QByteArray localInfo = readAll(f.db("info.DB"));
+
+    QVERIFY(f.tick(14, true));
+    QVERIFY2(f.prompter.shown().isEmpty(),
+             qPrintable(f.prompter.texts(ScriptedPrompter::Kind::Error).join(u'\n')));
+    QCOMPARE(f.main()->sLabelInfo()->text(), kNewText);
+    QVERIFY(f.main()->metftp);
+
+    // Another seat reads the archive's rows, and only them.
+    QString problem;
+    const Database other =
+        Database::reach(ServerInstall::settings(*m_database, f.dm()->database().settings().name,
+                                                QStringLiteral("b")),
+                        {}, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    PgSession& server = *other.session();
+    const PgResult info = server.exec(QStringLiteral("SELECT kod, info FROM info ORDER BY kod"));
+    QCOMPARE(info.rows(), 2);
+    QCOMPARE(info.text(1, 1), QStringLiteral("Сообщение 2"));
+    const PgResult id = server.exec(QStringLiteral("SELECT email, soft FROM id"));
+    QCOMPARE(id.rows(), 1);
+    QCOMPARE(id.text(0, 0), QStringLiteral("vendor@example.ru"));
+    QCOMPARE(id.text(0, 1), QStringLiteral("Marvento 2"));
+    // This seat's tables are open again on the new rows; its own files are untouched.
+    QVERIFY(f.dm()->id()->isOpen() && f.dm()->info()->isOpen());
+    QCOMPARE(f.dm()->id()->text(QStringLiteral("Email")), QStringLiteral("vendor@example.ru"));
+    QCOMPARE(f.dm()->info()->recordCount(), 2);
+    QCOMPARE(readAll(f.db("id.DB")), localId);
+    QCOMPARE(readAll(f.db("info.DB")), localInfo);
+    QCOMPARE(QDir(f.install.databaseFolder())
+                 .entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
+}
+
+// A table the server refuses part way leaves every shared table as it was, and the files
+// that came with it are not put in place either.
+void InfoFeedTest::downloadDay_onServer_failedWrite_changesNothing()
+{
+    const QString section = serverSection();
+    QVERIFY2(!section.isEmpty(), qPrintable(m_database->error()));
+    FeedFixture f(url(QStringLiteral("overlong/prmfile/info.zip")), m_certificates.caFile(),
+                  section);
+    f.addMessage(QStringLiteral("Своё сообщение"));
+    const QByteArray textBefore = readAll(f.db("info.txt"));
+
+    QVERIFY(f.tick(28, true));
+    const QStringList errors = f.prompter.texts(ScriptedPrompter::Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("ничего не изменено")),
+             qPrintable(errors.first()));
+
+    PgSession& server = *f.dm()->database().session();
+    const PgResult info = server.exec(QStringLiteral("SELECT info FROM info"));
+    QCOMPARE(info.rows(), 1);
+    QCOMPARE(info.text(0, 0), QStringLiteral("Своё сообщение"));
+    const PgResult id = server.exec(QStringLiteral("SELECT count(*), max(email) FROM id"));
+    QCOMPARE(id.number(0, 0), 1);
+    QVERIFY(id.isNull(0, 1));
+    QCOMPARE(readAll(f.db("info.txt")), textBefore);
+    QCOMPARE(f.main()->sLabelInfo()->text(), kOldText);
+    QVERIFY(f.dm()->id()->isOpen() && f.dm()->info()->isOpen());
+    QCOMPARE(f.dm()->info()->recordCount(), 1);
+    QVERIFY(!f.main()->metftp);
     QVERIFY(f.main()->Timer2()->isActive());
 }
 

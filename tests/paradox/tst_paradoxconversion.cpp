@@ -11,6 +11,7 @@
 #include "tests/paradox/paradoxfixture.h"
 #include "tests/support/killedchild.h"
 #include "tests/support/scriptedprompter.h"
+#include "tests/support/serverinstall.h"
 #include "tests/support/testinstall.h"
 #include "tests/support/testrecipients.h"
 
@@ -88,6 +89,29 @@ void replaceWithOldTables(const QString& db)
     }
     writeOldTables(db);
 }
+
+// What the batch conversion prints of writeOldTables' folder: rows per table and the row
+// it could not keep.
+bool reportsTheOldTables(const QString& out)
+{
+    return out.contains("Klient.DB: преобразовано записей: 2\n") &&
+           out.contains("Kateg.db: преобразовано записей: 2\n") &&
+           out.contains("Не преобразована: Klient.DB, запись 3: ключ 5 повторяется\n");
+}
+
+// writeOldTables' folder beside an installation, and what both held before a batch run.
+struct OldTables
+{
+    explicit OldTables(const TestInstall& install)
+    {
+        writeOldTables(folder.path());
+        before = snapshot(folder.path());
+        installBefore = snapshot(install.databaseFolder());
+    }
+    QTemporaryDir folder;
+    QMap<QString, QByteArray> before;
+    QMap<QString, QByteArray> installBefore;
+};
 
 QStringList names(Cursor* cursor)
 {
@@ -293,10 +317,10 @@ private Q_SLOTS:
             dm.DataModuleCreate(install.baseFolder());
             addTestRecipient(*dm.Klient(), QStringLiteral("Уже есть"));
         }
-        QTemporaryDir old;
-        writeOldTables(old.path());
-        const auto oldBefore = snapshot(old.path());
-        const auto dbBefore = snapshot(install.databaseFolder());
+        OldTables tables(install);
+        const QTemporaryDir& old = tables.folder;
+        const auto& oldBefore = tables.before;
+        const auto& dbBefore = tables.installBefore;
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
         QCOMPARE(BatchModes::run({"Vozaziz", "--convert-paradox", old.path()}, install.baseFolder(),
@@ -311,10 +335,7 @@ private Q_SLOTS:
                                  install.baseFolder(), outStream, errStream),
                  0);
         outStream.flush();
-        QVERIFY2(out.contains("Klient.DB: преобразовано записей: 2\n") &&
-                     out.contains("Kateg.db: преобразовано записей: 2\n") &&
-                     out.contains("Не преобразована: Klient.DB, запись 3: ключ 5 повторяется\n"),
-                 qPrintable(out));
+        QVERIFY2(reportsTheOldTables(out), qPrintable(out));
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QCOMPARE(snapshot(old.path()), oldBefore);
         // The replaced recipient is kept beside, in our own table.
@@ -324,6 +345,55 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(QDir(keptFolder(install.databaseFolder())).filePath("Klient.DB")));
         QVERIFY(!ParadoxHeader::isParadoxTable(
             QDir(keptFolder(install.databaseFolder())).filePath("Klient.DB")));
+    }
+
+    // On an installation whose tables are on a server, the old tables fill the server's
+    // empty tables in one transaction; both folders stay as they were, and a database that
+    // already holds rows is refused.
+    void batch_onServer_fillsTheEmptyDatabase()
+    {
+        ServerInstall::Office office;
+        QVERIFY2(office.ready, qPrintable(office.error));
+        TestInstall install;
+        QVERIFY(install.isValid());
+        QVERIFY(ServerInstall::writeIni(
+            install.baseFolder(),
+            ServerInstall::section(office.server, office.name, QStringLiteral("a"))));
+        OldTables tables(install);
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const QStringList convert{"Vozaziz", "--convert-paradox", tables.folder.path()};
+        QCOMPARE(BatchModes::run(convert + QStringList{"--replace"}, install.baseFolder(),
+                                 outStream, errStream),
+                 1);
+        QVERIFY2(err.contains("не заменяются") && err.contains("--replace"), qPrintable(err));
+
+        err.clear();
+        QCOMPARE(BatchModes::run(convert, install.baseFolder(), outStream, errStream), 0);
+        outStream.flush();
+        QVERIFY2(reportsTheOldTables(out) && out.contains("Записи перенесены в базу данных"),
+                 qPrintable(out));
+        QVERIFY2(err.isEmpty(), qPrintable(err));
+        QCOMPARE(snapshot(tables.folder.path()), tables.before);
+        QCOMPARE(snapshot(install.databaseFolder()), tables.installBefore);
+        TDM dm;
+        dm.DataModuleCreate(install.baseFolder());
+        QCOMPARE(dm.database().engine(), Database::Engine::PostgreSql);
+        QStringList converted = names(dm.Klient());
+        converted.sort();
+        QCOMPARE(converted,
+                 QStringList({QStringLiteral("Петров Пётр"), QStringLiteral("Яковлев Яков")}));
+        // The old print mark is this seat's.
+        QVERIFY(dm.Klient()->locate(QStringLiteral("Name"), QStringLiteral("Петров Пётр")));
+        QCOMPARE(dm.Klient()->text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        QCOMPARE(dm.Kateg()->recordCount(), 2);
+        QCOMPARE(dm.PrintDaY()->recordCount(), 1);
+
+        // A second conversion would double the book.
+        QCOMPARE(BatchModes::run(convert, install.baseFolder(), outStream, errStream), 1);
+        QVERIFY2(err.contains("уже есть записи"), qPrintable(err));
+        dm.Klient()->refresh();
+        QCOMPARE(dm.Klient()->recordCount(), 2);
     }
 
     void batch_commandLine_data()
