@@ -204,6 +204,26 @@ private Q_SLOTS:
         QCOMPARE(collationKey(text), expected);
     }
 
+    // The keys' shortcut for common letters and signs must give what the full mapping gives,
+    // for every character, alone and in a text that holds another script's letter.
+    void collationKey_agreesWithTheFullMappingForEveryCharacter()
+    {
+        for (char32_t c = 1; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString text = QStringLiteral("я") + QChar(char16_t(c)) + u'z';
+            QString expected = text.toUpper();
+            expected.replace(QChar(0x0401), QChar(0x0415));
+            if (collationKey(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+            const QString other = QStringLiteral("Я") + QChar(char16_t(c)) + u'Y';
+            const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+            if (sign(compareCollated(text, other)) != sign(expected.compare(collationKey(other))))
+                QFAIL(qPrintable(
+                    QStringLiteral("U+%1 compared").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+        }
+    }
+
     // Sorting compares texts without making their keys: the order must be the keys' order.
     void compareCollated_ordersAsTheKeys_data()
     {
@@ -222,6 +242,9 @@ private Q_SLOTS:
             << QStringLiteral("aßz") << QStringLiteral("ASSA");
         QTest::newRow("other cyrillic") << QStringLiteral("Ђорђе") << QStringLiteral("Яков");
         QTest::newRow("digits and signs") << QStringLiteral("№5, д. 7") << QStringLiteral("5 д");
+        QTest::newRow("quotes and dashes before the difference")
+            << QStringLiteral("ООО «Ромашка» — склад") << QStringLiteral("ооо «ромашка» – Офис");
+        QTest::newRow("micro sign") << QStringLiteral("«µa") << QStringLiteral("«Μb");
     }
     void compareCollated_ordersAsTheKeys()
     {
