@@ -319,22 +319,11 @@ void PgTableStore::flushInserts()
 {
     const auto groups = std::exchange(m_pendingInserts, {});
     for (const PendingInserts& group : groups) {
-        const int width = int(group.columns.size()) + 1;
-        // As many rows a statement as its bound values allow.
-        const int perStatement = 60000 / width;
-        const int rows = int(group.values.size()) / width;
-        for (int first = 0; first < rows; first += perStatement) {
-            const int count = std::min(perStatement, rows - first);
-            QStringList tuples;
-            tuples.reserve(count);
-            for (int row = 0; row < count; ++row)
-                tuples.append(u'(' + placeholders(row * width + 1, width) + u')');
-            m_session->exec(
-                QStringLiteral("INSERT INTO %1 (rowid, %2) OVERRIDING SYSTEM VALUE VALUES %3")
-                    .arg(m_table, group.columns.join(QStringLiteral(", ")),
-                         tuples.join(QStringLiteral(", "))),
-                group.values.mid(qsizetype(first) * width, qsizetype(count) * width));
-        }
+        // One stream of rows rather than statements of thousands of values to parse and plan;
+        // a copy gives the row numbers taken here to the identity column as they are.
+        m_session->copyIn(QStringLiteral("COPY %1 (rowid, %2) FROM STDIN")
+                              .arg(m_table, group.columns.join(QStringLiteral(", "))),
+                          group.values, int(group.columns.size()) + 1);
     }
 }
 
