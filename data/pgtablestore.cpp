@@ -238,7 +238,13 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         m_versions.insert(rowId, 1);
         if (m_hasMarks)
             m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
-        if (!marks.isEmpty())
+        // A new key has no marks yet, and a seat without a row of marks reads them as unset:
+        // a new row's unset marks need no row of their own.
+        const bool unset =
+            std::all_of(markValues.cbegin(), markValues.cend(), [](const QVariant& v) {
+                return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("False");
+            });
+        if (!marks.isEmpty() && !unset)
             writeMarks(keyOf(rowId), marks, markValues);
         return rowId;
     }

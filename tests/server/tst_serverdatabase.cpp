@@ -256,7 +256,8 @@ private Q_SLOTS:
     }
 
     // An import sends its new rows in one stream at its end: every character a text may
-    // hold arrives as typed, and an empty cell stays apart from a missing value.
+    // hold arrives as typed, an empty cell stays apart from a missing value, and the seat
+    // reads the new rows' marks as unset.
     void importedTextsArriveAsTyped()
     {
         Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
@@ -271,7 +272,7 @@ private Q_SLOTS:
             ++row;
         }
         RecipientImport(a.cursor).run(sheet, QStringLiteral("list.xlsx"));
-        Seat fresh(seatOn(*m_server, m_name, "b"), Schema::klient());
+        Seat fresh(seatOn(*m_server, m_name, "a"), Schema::klient());
         QCOMPARE(fresh.cursor.recordCount(), names.size());
         QCOMPARE(a.cursor.recordCount(), names.size());
         QStringList read;
