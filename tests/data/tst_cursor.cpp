@@ -278,6 +278,43 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DataError, k->setIndexName(QStringLiteral("Name3")));
     }
 
+    // Rows added while appending end where rows added one by one would be: in the order, in
+    // the filtered view, with the one removed meanwhile gone and the current row current.
+    void appendedRows_areSortedInAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("whole list") << false;
+        QTest::newRow("filtered view") << true;
+    }
+    void appendedRows_areSortedInAtTheEnd()
+    {
+        QFETCH(bool, filtered);
+        for (const char* n : {"Борисов", "Ежов", "Яковлев"})
+            addKlient(*m_dm, QString::fromUtf8(n), {}, {}, QStringLiteral("1"));
+        Cursor* k = m_dm->Klient();
+        if (filtered) {
+            k->setFilter(QStringLiteral("Kateg='1'"));
+            k->setFiltered(true);
+        }
+        {
+            CursorAppending appending(*k);
+            for (const char* n : {"Щукин", "Алексеев", "Ёлкин", "Вязов", "Абрамов"}) {
+                addKlient(*m_dm, QString::fromUtf8(n), {}, {}, QStringLiteral("1"));
+                QCOMPARE(k->text(QStringLiteral("Name")), QString::fromUtf8(n));
+            }
+            k->remove(); // the current one, Абрамов
+            addKlient(*m_dm, QStringLiteral("Быков"), {}, {}, QStringLiteral("1"));
+            QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Быков"));
+        }
+        QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Быков"));
+        QCOMPARE(k->recNo(), 2);
+        const QStringList expected = {"Алексеев", "Борисов", "Быков", "Вязов",
+                                      "Ежов",     "Ёлкин",   "Щукин", "Яковлев"};
+        QCOMPARE(names(k), expected);
+        k->setFiltered(false);
+        QCOMPARE(names(k), expected);
+    }
+
     void postedRow_movesToItsPlaceInOrder()
     {
         for (const char* n : {"Б", "Г", "Д"})
