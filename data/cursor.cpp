@@ -572,9 +572,11 @@ void Cursor::mergeAppended() noexcept
         // Rows read again meanwhile came sorted; only the part after the sorted start is sorted
         // here, then both parts are merged.
         const auto middle = rows.begin() + std::min<std::ptrdiff_t>(from, std::ssize(rows));
-        const auto before = [this](const Row* a, const Row* b) { return m_rowOrder.before(a, b); };
-        std::sort(middle, rows.end(), before);
-        std::inplace_merge(rows.begin(), middle, rows.end(), before);
+        std::vector<Row*> added(middle, rows.end());
+        m_rowOrder.sort(added);
+        std::copy(added.begin(), added.end(), middle);
+        std::inplace_merge(rows.begin(), middle, rows.end(),
+                           [this](const Row* a, const Row* b) { return m_rowOrder.before(a, b); });
     };
     merge(m_order, m_appendFrom);
     if (m_useSubset)
