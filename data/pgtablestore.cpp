@@ -217,10 +217,10 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         }
         if (i == keyPosition)
             sharedKey = int(shared.size());
-        shared.append(identifier(columns.at(i)));
+        shared.append(quotedColumn(columns.at(i)));
         sharedValues.append(values.at(i));
     }
-    const int kodAt = int(shared.indexOf(identifier(QStringLiteral("Kod"))));
+    const int kodAt = int(shared.indexOf(quotedColumn(QStringLiteral("Kod"))));
     if (m_inBatch && (!m_hasMarks || kodAt >= 0)) {
         // A bulk walk's new rows go to the server together at its end, with row numbers
         // and keys given here: no other seat adds a key while the batch holds the lock.
@@ -295,6 +295,14 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
     if (!marks.isEmpty())
         writeMarks(keyOf(rowId), marks, markValues);
     return rowId;
+}
+
+const QString& PgTableStore::quotedColumn(const QString& column)
+{
+    auto it = m_quotedColumns.constFind(column);
+    if (it == m_quotedColumns.cend())
+        it = m_quotedColumns.insert(column, identifier(column));
+    return it.value();
 }
 
 qint64 PgTableStore::insert(const QStringList& columns, const QVariantList& values)
