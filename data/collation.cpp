@@ -4,8 +4,8 @@
 
 namespace {
 
-// Upper case of the letters of Russian and English texts; 0 for any other letter, whose upper
-// case (possibly longer, as ß's) is left to the full mapping.
+// Upper case of the letters of Russian and English texts and of their common signs; 0 for any
+// other character, whose upper case (possibly longer, as ß's) is left to the full mapping.
 inline char16_t quickUpper(char16_t c)
 {
     if (c < 0x80)
@@ -16,6 +16,12 @@ inline char16_t quickUpper(char16_t c)
         return char16_t(c - 0x20);
     if (c == 0x401 || c == 0x451) // Ё, ё sort with Е
         return 0x415;
+    // Signs without case that names and addresses are full of (« », dashes, №): sorting
+    // by them must not take the full mapping. µ is a letter whose upper case is Greek.
+    if (c >= 0xA0 && c <= 0xBF)
+        return c == 0xB5 ? 0 : c;
+    if ((c >= 0x2000 && c <= 0x206F) || c == 0x2116)
+        return c;
     return 0;
 }
 

@@ -535,13 +535,68 @@ int Cursor::viewPositionOf(const Row* row) const
 
 void Cursor::detach(Row* row, int viewPosition)
 {
-    m_rowOrder.take(m_order, row);
+    if (m_appendFrom >= 0) {
+        // The order is not sorted past its start: looked for from the end, where new rows are.
+        const auto it = std::find(m_order.rbegin(), m_order.rend(), row);
+        if (it != m_order.rend())
+            m_order.erase(std::next(it).base());
+    } else {
+        m_rowOrder.take(m_order, row);
+    }
     if (m_useSubset && viewPosition >= 0)
         m_subset.erase(m_subset.begin() + viewPosition);
 }
 
+void Cursor::beginAppending()
+{
+    if (m_appendFrom >= 0 || m_link.hasMaster())
+        return;
+    m_appendFrom = int(m_order.size());
+    m_appendSubsetFrom = int(m_subset.size());
+}
+
+void Cursor::endAppending() noexcept
+{
+    if (m_appendFrom < 0)
+        return;
+    mergeAppended();
+    m_appendFrom = m_appendSubsetFrom = -1;
+}
+
+void Cursor::mergeAppended() noexcept
+{
+    const auto& shown = view();
+    const Row* current =
+        m_current >= 0 && m_current < int(shown.size()) ? shown[m_current] : nullptr;
+    const auto merge = [this](std::vector<Row*>& rows, int from) {
+        // Rows read again meanwhile came sorted; only the part after the sorted start is sorted
+        // here, then both parts are merged.
+        const auto middle = rows.begin() + std::min<std::ptrdiff_t>(from, std::ssize(rows));
+        std::vector<Row*> added(middle, rows.end());
+        m_rowOrder.sort(added);
+        std::copy(added.begin(), added.end(), middle);
+        std::inplace_merge(rows.begin(), middle, rows.end(),
+                           [this](const Row* a, const Row* b) { return m_rowOrder.before(a, b); });
+    };
+    merge(m_order, m_appendFrom);
+    if (m_useSubset)
+        merge(m_subset, m_appendSubsetFrom);
+    m_appendFrom = int(m_order.size());
+    m_appendSubsetFrom = int(m_subset.size());
+    if (current)
+        m_current = viewPositionOf(current);
+    notifyReset();
+}
+
 int Cursor::placeRow(Row* row)
 {
+    if (m_appendFrom >= 0) {
+        m_order.push_back(row);
+        if (!m_useSubset)
+            return int(m_order.size()) - 1;
+        m_subset.push_back(row);
+        return int(m_subset.size()) - 1;
+    }
     const int position = m_rowOrder.place(m_order, row);
     if (!m_useSubset)
         return position;
@@ -764,6 +819,9 @@ bool Cursor::takeOutsideChanges()
 {
     if (!isOpen())
         return false;
+    // Other writers' rows are placed by searching the order: it must be sorted throughout.
+    if (m_appendFrom >= 0)
+        mergeAppended();
     Row* held = m_state == State::Edit ? m_buffer.row() : nullptr;
     std::vector<std::pair<qint64, PackedRow>> arrived;
     PackedRow::Builder builder;

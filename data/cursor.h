@@ -128,6 +128,15 @@ public:
     // this cursor led by detailField.
     void setMaster(Cursor* master, const QString& masterField, const QString& detailField);
 
+    // Until endAppending(), rows posted as new (and rows whose edit moves them) go to the end
+    // of the view rather than to their place in the order; endAppending() sorts them in at
+    // once, the current row staying current. A walk adding thousands of rows to a long list
+    // then pays for one merge instead of moving the list for every row. Meant for walks that
+    // add rows and look only at the current one: positions in between follow the posting.
+    // A cursor shown as a master's details places its rows at once.
+    void beginAppending();
+    void endAppending() noexcept;
+
     // Bound controls stop hearing about changes until the last enableControls().
     void disableControls();
     void enableControls();
@@ -177,6 +186,7 @@ private:
     void resolveFoldedFields();
     bool passes(const Row& row) const;
     int placeRow(Row* row);
+    void mergeAppended() noexcept;
     void detach(Row* row, int viewPosition);
     int viewPositionOf(const Row* row) const;
     void applyOrder(const QStringList& fields, bool descending);
@@ -209,6 +219,8 @@ private:
     std::vector<Row*> m_subset;                  // rows passing the filter / master range
     bool m_useSubset = false;
     int m_current = -1;
+    // While appending: how many rows at the start of the order and of the subset are in order.
+    int m_appendFrom = -1, m_appendSubsetFrom = -1;
     bool m_eof = false;
     bool m_bof = false;
     EditBuffer m_buffer{m_def, m_storedFields, m_storedNames};
@@ -235,4 +247,17 @@ private:
     int m_disableCount = 0;
     Hook m_afterInsert;
     Hook m_afterPost;
+};
+
+// Appending for a scope (Cursor::beginAppending), sorted in whatever way the scope ends.
+class CursorAppending
+{
+public:
+    explicit CursorAppending(Cursor& cursor) : m_cursor(cursor) { m_cursor.beginAppending(); }
+    ~CursorAppending() { m_cursor.endAppending(); }
+    CursorAppending(const CursorAppending&) = delete;
+    CursorAppending& operator=(const CursorAppending&) = delete;
+
+private:
+    Cursor& m_cursor;
 };

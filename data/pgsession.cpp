@@ -54,6 +54,61 @@ QString describe(const DatabaseSettings& settings)
                                 : settings.host + u':' + QString::number(settings.port));
 }
 
+// A bound value as the server reads its text (pictures as their bytes).
+QByteArray parameterText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return value.toByteArray();
+    case QMetaType::Bool:
+        return QByteArray(value.toBool() ? "t" : "f");
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toUtf8();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+// One value of a row for COPY's text format: NULL as \N, pictures as escaped hex, and in a
+// text the backslash and the characters that end a field or a row escaped.
+void appendCopyField(QByteArray& out, const QVariant& value)
+{
+    const bool bytes = value.typeId() == QMetaType::QByteArray;
+    if (value.isNull() && !bytes) {
+        out.append("\\N");
+        return;
+    }
+    if (bytes) {
+        out.append("\\\\x");
+        out.append(value.toByteArray().toHex());
+        return;
+    }
+    const QByteArray text = parameterText(value);
+    if (!text.contains('\\') && !text.contains('\t') && !text.contains('\n') &&
+        !text.contains('\r')) {
+        out.append(text);
+        return;
+    }
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out.append("\\\\");
+            break;
+        case '\t':
+            out.append("\\t");
+            break;
+        case '\n':
+            out.append("\\n");
+            break;
+        case '\r':
+            out.append("\\r");
+            break;
+        default:
+            out.append(c);
+        }
+    }
+}
+
 } // namespace
 
 int PgResult::rows() const
@@ -192,11 +247,7 @@ PgResult PgSession::exec(const QString& sql, const QVariantList& values)
             formats.push_back(0);
             continue;
         }
-        texts.append(bytes                               ? value.toByteArray()
-                     : value.typeId() == QMetaType::Bool ? QByteArray(value.toBool() ? "t" : "f")
-                     : value.typeId() == QMetaType::QDate
-                         ? value.toDate().toString(Qt::ISODate).toUtf8()
-                         : value.toString().toUtf8());
+        texts.append(parameterText(value));
         pointers.push_back(texts.last().constData());
         lengths.push_back(int(texts.last().size()));
         formats.push_back(bytes ? 1 : 0);
@@ -207,6 +258,28 @@ PgResult PgSession::exec(const QString& sql, const QVariantList& values)
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         fail(QStringLiteral("Ошибка базы данных"));
     return result;
+}
+
+void PgSession::copyIn(const QString& sql, const QVariantList& values, int width)
+{
+    QByteArray data;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        appendCopyField(data, values.at(i));
+        data.append((i + 1) % width == 0 ? '\n' : '\t');
+    }
+    PgResult start(PQexec(m_connection, sql.toUtf8().constData()));
+    if (PQresultStatus(start.m_result.get()) != PGRES_COPY_IN)
+        fail(QStringLiteral("Ошибка базы данных"));
+    const bool sent = PQputCopyData(m_connection, data.constData(), int(data.size())) == 1 &&
+                      PQputCopyEnd(m_connection, nullptr) == 1;
+    // The outcome of the copy, then the end of the command's results.
+    bool ok = sent;
+    while (pg_result* next = PQgetResult(m_connection)) {
+        const PgResult result(next);
+        ok = ok && PQresultStatus(next) == PGRES_COMMAND_OK;
+    }
+    if (!ok)
+        fail(QStringLiteral("Ошибка базы данных"));
 }
 
 void PgSession::script(const QString& sql)

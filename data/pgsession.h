@@ -50,6 +50,10 @@ public:
 
     // Pictures (QByteArray) go as bytes, every other value as its text.
     PgResult exec(const QString& sql, const QVariantList& values = {});
+    // Sends rows to a `COPY table (columns) FROM STDIN` statement in one stream: many rows
+    // without a statement to parse and plan for each group of them. `values` holds the rows
+    // one after the other, `width` values each, as exec() binds them; a null value is NULL.
+    void copyIn(const QString& sql, const QVariantList& values, int width);
     // Several statements without values, in one round trip (schema scripts).
     void script(const QString& sql);
     // Whether a table of that name is in the session's schema.

@@ -315,10 +315,10 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         }
         if (i == keyPosition)
             sharedKey = int(shared.size());
-        shared.append(identifier(columns.at(i)));
+        shared.append(quotedColumn(columns.at(i)));
         sharedValues.append(values.at(i));
     }
-    const int kodAt = int(shared.indexOf(identifier(QStringLiteral("Kod"))));
+    const int kodAt = int(shared.indexOf(quotedColumn(QStringLiteral("Kod"))));
     if (m_inBatch && (!m_hasMarks || kodAt >= 0)) {
         // A bulk walk's new rows go to the server together at its end, with row numbers
         // and keys given here: no other seat adds a key while the batch holds the lock.
@@ -336,7 +336,13 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         m_versions.insert(rowId, 1);
         if (m_hasMarks)
             m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
-        if (!marks.isEmpty())
+        // A new key has no marks yet, and a seat without a row of marks reads them as unset:
+        // a new row's unset marks need no row of their own.
+        const bool unset =
+            std::all_of(markValues.cbegin(), markValues.cend(), [](const QVariant& v) {
+                return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("False");
+            });
+        if (!marks.isEmpty() && !unset)
             writeMarks(keyOf(rowId), marks, markValues);
         return rowId;
     }
@@ -389,6 +395,14 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
     return rowId;
 }
 
+const QString& PgTableStore::quotedColumn(const QString& column)
+{
+    auto it = m_quotedColumns.constFind(column);
+    if (it == m_quotedColumns.cend())
+        it = m_quotedColumns.insert(column, identifier(column));
+    return it.value();
+}
+
 qint64 PgTableStore::insert(const QStringList& columns, const QVariantList& values)
 {
     QVariantList unused = values;
@@ -417,22 +431,11 @@ void PgTableStore::flushInserts()
 {
     const auto groups = std::exchange(m_pendingInserts, {});
     for (const PendingInserts& group : groups) {
-        const int width = int(group.columns.size()) + 1;
-        // As many rows a statement as its bound values allow.
-        const int perStatement = 60000 / width;
-        const int rows = int(group.values.size()) / width;
-        for (int first = 0; first < rows; first += perStatement) {
-            const int count = std::min(perStatement, rows - first);
-            QStringList tuples;
-            tuples.reserve(count);
-            for (int row = 0; row < count; ++row)
-                tuples.append(u'(' + placeholders(row * width + 1, width) + u')');
-            m_session->exec(
-                QStringLiteral("INSERT INTO %1 (rowid, %2) OVERRIDING SYSTEM VALUE VALUES %3")
-                    .arg(m_table, group.columns.join(QStringLiteral(", ")),
-                         tuples.join(QStringLiteral(", "))),
-                group.values.mid(qsizetype(first) * width, qsizetype(count) * width));
-        }
+        // One stream of rows rather than statements of thousands of values to parse and plan;
+        // a copy gives the row numbers taken here to the identity column as they are.
+        m_session->copyIn(QStringLiteral("COPY %1 (rowid, %2) FROM STDIN")
+                              .arg(m_table, group.columns.join(QStringLiteral(", "))),
+                          group.values, int(group.columns.size()) + 1);
     }
 }
 

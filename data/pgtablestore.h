@@ -61,6 +61,8 @@ private:
     void removeRow(qint64 rowId);
     [[noreturn]] void changedElsewhere() const;
     bool isMark(const QString& column) const;
+    // A column's name as the server's statements write it, made once per column.
+    const QString& quotedColumn(const QString& column);
     qint64 changeCount();
     qint64 lockChanges();
     void noteOwnWrites(qint64 before);
@@ -86,6 +88,7 @@ private:
     bool m_heldBack = false; // a change to a row with a pending edit is still to be told
     // The recipients' keys by row number, so that a seat's marks are written without asking.
     QHash<qint64, qint64> m_keys;
+    QHash<QString, QString> m_quotedColumns;
     int m_keyColumn = -1;
     // A batch's marks, by the columns written: the last values per key.
     struct PendingMarks

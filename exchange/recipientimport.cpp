@@ -76,6 +76,8 @@ RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QStri
     // Bound controls hear of the walk once, at its end, not of every value set on the way.
     ControlsSuspension quiet(m_klient, ControlsSuspension::AtEnd::KeepCursor);
     WriteBatch batch(m_klient);
+    // New rows are sorted into the list once, at the end of the walk.
+    CursorAppending appending(m_klient);
     int row = kFirstRow;
     try {
         for (; row <= lastRow; ++row) {

@@ -204,6 +204,26 @@ private Q_SLOTS:
         QCOMPARE(collationKey(text), expected);
     }
 
+    // The keys' shortcut for common letters and signs must give what the full mapping gives,
+    // for every character, alone and in a text that holds another script's letter.
+    void collationKey_agreesWithTheFullMappingForEveryCharacter()
+    {
+        for (char32_t c = 1; c <= 0xFFFF; ++c) {
+            if (QChar::isSurrogate(c))
+                continue;
+            const QString text = QStringLiteral("я") + QChar(char16_t(c)) + u'z';
+            QString expected = text.toUpper();
+            expected.replace(QChar(0x0401), QChar(0x0415));
+            if (collationKey(text) != expected)
+                QFAIL(qPrintable(QStringLiteral("U+%1").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+            const QString other = QStringLiteral("Я") + QChar(char16_t(c)) + u'Y';
+            const auto sign = [](int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+            if (sign(compareCollated(text, other)) != sign(expected.compare(collationKey(other))))
+                QFAIL(qPrintable(
+                    QStringLiteral("U+%1 compared").arg(quint32(c), 4, 16, QLatin1Char('0'))));
+        }
+    }
+
     // Sorting compares texts without making their keys: the order must be the keys' order.
     void compareCollated_ordersAsTheKeys_data()
     {
@@ -222,6 +242,9 @@ private Q_SLOTS:
             << QStringLiteral("aßz") << QStringLiteral("ASSA");
         QTest::newRow("other cyrillic") << QStringLiteral("Ђорђе") << QStringLiteral("Яков");
         QTest::newRow("digits and signs") << QStringLiteral("№5, д. 7") << QStringLiteral("5 д");
+        QTest::newRow("quotes and dashes before the difference")
+            << QStringLiteral("ООО «Ромашка» — склад") << QStringLiteral("ооо «ромашка» – Офис");
+        QTest::newRow("micro sign") << QStringLiteral("«µa") << QStringLiteral("«Μb");
     }
     void compareCollated_ordersAsTheKeys()
     {
@@ -253,6 +276,43 @@ private Q_SLOTS:
         k->setIndexName(QString());
         QCOMPARE(names(k).first(), QStringLiteral("Ёлкин")); // primary order: by key
         QVERIFY_THROWS_EXCEPTION(DataError, k->setIndexName(QStringLiteral("Name3")));
+    }
+
+    // Rows added while appending end where rows added one by one would be: in the order, in
+    // the filtered view, with the one removed meanwhile gone and the current row current.
+    void appendedRows_areSortedInAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("whole list") << false;
+        QTest::newRow("filtered view") << true;
+    }
+    void appendedRows_areSortedInAtTheEnd()
+    {
+        QFETCH(bool, filtered);
+        for (const char* n : {"Борисов", "Ежов", "Яковлев"})
+            addKlient(*m_dm, QString::fromUtf8(n), {}, {}, QStringLiteral("1"));
+        Cursor* k = m_dm->Klient();
+        if (filtered) {
+            k->setFilter(QStringLiteral("Kateg='1'"));
+            k->setFiltered(true);
+        }
+        {
+            CursorAppending appending(*k);
+            for (const char* n : {"Щукин", "Алексеев", "Ёлкин", "Вязов", "Абрамов"}) {
+                addKlient(*m_dm, QString::fromUtf8(n), {}, {}, QStringLiteral("1"));
+                QCOMPARE(k->text(QStringLiteral("Name")), QString::fromUtf8(n));
+            }
+            k->remove(); // the current one, Абрамов
+            addKlient(*m_dm, QStringLiteral("Быков"), {}, {}, QStringLiteral("1"));
+            QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Быков"));
+        }
+        QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Быков"));
+        QCOMPARE(k->recNo(), 2);
+        const QStringList expected = {"Алексеев", "Борисов", "Быков", "Вязов",
+                                      "Ежов",     "Ёлкин",   "Щукин", "Яковлев"};
+        QCOMPARE(names(k), expected);
+        k->setFiltered(false);
+        QCOMPARE(names(k), expected);
     }
 
     void postedRow_movesToItsPlaceInOrder()

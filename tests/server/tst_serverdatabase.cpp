@@ -255,6 +255,41 @@ private Q_SLOTS:
         QCOMPARE(b.cursor.recordCount(), 2);
     }
 
+    // An import sends its new rows in one stream at its end: every character a text may
+    // hold arrives as typed, an empty cell stays apart from a missing value, and the seat
+    // reads the new rows' marks as unset.
+    void importedTextsArriveAsTyped()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        const QStringList names = {QStringLiteral("Tab\there"), QStringLiteral("Строка\nвторая\r"),
+                                   QStringLiteral("C:\\dir\\N"), QStringLiteral("\\N"),
+                                   QStringLiteral("\\.")};
+        SheetData sheet;
+        int row = RecipientImport::kFirstRow;
+        for (const QString& name : names) {
+            sheet.setCell(row, 1, SheetCell{name}, 100);
+            sheet.setCell(row, 3, SheetCell{QStringLiteral("ул. «Новая»\t№ 1")}, 100);
+            ++row;
+        }
+        RecipientImport(a.cursor).run(sheet, QStringLiteral("list.xlsx"));
+        Seat fresh(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(fresh.cursor.recordCount(), names.size());
+        QCOMPARE(a.cursor.recordCount(), names.size());
+        QStringList read;
+        for (fresh.cursor.first(); !fresh.cursor.eof(); fresh.cursor.next()) {
+            read.append(fresh.cursor.text(QStringLiteral("Name")));
+            QCOMPARE(fresh.cursor.text(QStringLiteral("Adres")),
+                     QStringLiteral("ул. «Новая»\t№ 1"));
+            const int position = fresh.cursor.recNo();
+            for (int field = 0; field < fresh.cursor.fieldCount(); ++field)
+                QCOMPARE(fresh.cursor.value(field), a.cursor.valueAt(position, field));
+        }
+        QStringList expected = names;
+        read.sort();
+        expected.sort();
+        QCOMPARE(read, expected);
+    }
+
     // A bulk walk is one transaction on the server: a row refused part way leaves neither
     // the server nor the seat's list holding any of the walk's writes.
     void bulkWalkFailingHalfWayLeavesNothing_data()
