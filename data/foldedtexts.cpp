@@ -26,6 +26,19 @@ struct FoldedByteTable
 
 const FoldedByteTable kFoldedByte;
 
+// The same for the bytes of narrow texts.
+struct FoldedNarrowTable
+{
+    FoldedNarrowTable()
+    {
+        for (int b = 0; b < 256; ++b)
+            bytes[b] = TextFold::foldedByte(PackedText::kWideOf[std::size_t(b)]);
+    }
+    unsigned char bytes[256];
+};
+
+const FoldedNarrowTable kFoldedNarrow;
+
 std::uint16_t readLength(const char* at)
 {
     std::uint16_t length = 0;
@@ -64,12 +77,17 @@ std::uint32_t FoldedTexts::append(const RowValues& values)
     char* lengthAt = m_bytes.data() + offset;
     char* out = lengthAt + sizeof(std::uint16_t) * std::size_t(m_slots.size());
     for (const int slot : std::as_const(m_slots)) {
-        const QStringView text = values.text(slot);
+        const PackedText text = values.text(slot);
         // Field sizes are far below 64 K characters; a longer text is searched in its start.
         const auto length = std::uint16_t(std::min<qsizetype>(text.size(), UINT16_MAX));
-        const char16_t* in = text.utf16();
-        for (std::uint16_t i = 0; i < length; ++i)
-            *out++ = char(kFoldedByte(in[i]));
+        if (const unsigned char* in = text.narrow()) {
+            for (std::uint16_t i = 0; i < length; ++i)
+                *out++ = char(kFoldedNarrow.bytes[in[i]]);
+        } else {
+            const char16_t* units = text.wide().utf16();
+            for (std::uint16_t i = 0; i < length; ++i)
+                *out++ = char(kFoldedByte(units[i]));
+        }
         std::memcpy(lengthAt, &length, sizeof length);
         lengthAt += sizeof length;
     }

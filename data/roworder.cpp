@@ -4,9 +4,24 @@
 #include "data/fielddef.h"
 
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QVariant>
 
 #include <algorithm>
+
+namespace {
+
+// A packed text as UTF-16 for the collation, decoded into `units` when it is narrow.
+QStringView unitsOf(const PackedText& text, QVarLengthArray<char16_t, 256>& units)
+{
+    if (!text.isNarrow())
+        return text.wide();
+    units.resize(text.size());
+    text.copyTo(units.data());
+    return QStringView(units.data(), units.size());
+}
+
+} // namespace
 
 void RowOrder::setFields(const QList<int>& fields, bool descending)
 {
@@ -21,7 +36,9 @@ bool RowOrder::lessThan(const CursorRow& a, const CursorRow& b) const
         int cmp = 0;
         const FieldType type = m_def.fields.at(field).type;
         if (type == FieldType::Text || type == FieldType::Memo) {
-            cmp = compareCollated(a.values.text(slot(field)), b.values.text(slot(field)));
+            QVarLengthArray<char16_t, 256> x, y;
+            cmp = compareCollated(unitsOf(a.values.text(slot(field)), x),
+                                  unitsOf(b.values.text(slot(field)), y));
         } else {
             const auto order =
                 QVariant::compare(a.values.at(slot(field)), b.values.at(slot(field)));
@@ -60,10 +77,11 @@ void RowOrder::sort(std::vector<CursorRow*>& rows) const
     std::vector<char16_t> keys;
     std::vector<Keyed> keyed;
     keyed.reserve(rows.size());
+    QVarLengthArray<char16_t, 256> units;
     for (CursorRow* row : rows) {
         const auto from = std::uint32_t(keys.size());
         if (byText)
-            appendCollationKey(row->values.text(slot(first)), keys);
+            appendCollationKey(unitsOf(row->values.text(slot(first)), units), keys);
         const auto size = std::uint32_t(keys.size() - from);
         quint64 prefix = 0;
         for (std::uint32_t i = 0; i < 4; ++i)

@@ -25,7 +25,7 @@ QVariant RowRef::value(int field) const
     return m_cursor->readValue(m_values, field);
 }
 
-QStringView RowRef::storedText(int field) const
+PackedText RowRef::storedText(int field) const
 {
     const int slot = field >= 0 && field < m_cursor->m_slotOf.size() ? m_cursor->slot(field) : -1;
     if (slot < 0)

@@ -21,7 +21,7 @@ public:
     QVariant value(int field) const;
     // The stored text of a text field, read in place (empty for other fields): for tests
     // that run over every row.
-    QStringView storedText(int field) const;
+    PackedText storedText(int field) const;
     // The folded copy of the k-th field the cursor keeps folded (Cursor::setFoldedFields);
     // hasFoldedTexts() is false when there are none.
     bool hasFoldedTexts() const;

@@ -11,16 +11,15 @@ namespace {
 using TextFold::fold;
 
 // True when the folded needle occurs in the haystack, compared case-insensitively.
-bool containsFolded(QStringView haystack, QStringView foldedNeedle)
+bool containsFolded(const PackedText& haystack, QStringView foldedNeedle)
 {
     const qsizetype n = foldedNeedle.size();
-    const char16_t* h = haystack.utf16();
     const char16_t* needle = foldedNeedle.utf16();
     for (qsizetype i = 0; i + n <= haystack.size(); ++i) {
-        if (fold(h[i]) != needle[0])
+        if (fold(haystack.at(i)) != needle[0])
             continue;
         qsizetype j = 1;
-        while (j < n && fold(h[i + j]) == needle[j])
+        while (j < n && fold(haystack.at(i + j)) == needle[j])
             ++j;
         if (j == n)
             return true;
@@ -87,7 +86,7 @@ bool SearchFilter::matches(const RowRef& row) const
         else if (m_fields[box] >= 0)
             found = containsFolded(row.storedText(m_fields[box]), needle);
         else
-            found = containsFolded(row.text(fieldOf(Box(box))), needle);
+            found = containsFolded(QStringView(row.text(fieldOf(Box(box)))), needle);
         if (!found)
             return false;
     }

@@ -69,6 +69,48 @@ private Q_SLOTS:
         QCOMPARE(copy.toList(), row.toList());
     }
 
+    // Texts whose every character has a byte of its own are kept one byte a character; any
+    // other character keeps the whole text in UTF-16. Either way the text reads back whole.
+    void narrowTexts_readBackWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString every;
+        for (const char16_t c : PackedText::kWideOf)
+            every += QChar(c);
+        QTest::newRow("every character with a byte") << every;
+        QTest::newRow("odd length") << every.left(255);
+        QTest::newRow("one character") << QStringLiteral("ё");
+        QTest::newRow("signs of addresses") << QStringLiteral("ООО «Ромашка», д. №5 — кв. 7");
+        QTest::newRow("letter without a byte first") << QStringLiteral("Ѣ") + every;
+        QTest::newRow("letter without a byte last") << every + QStringLiteral("é");
+        QTest::newRow("next to the Cyrillic block") << QStringLiteral("\u03FF\u0460");
+        QTest::newRow("surrogate pair") << QStringLiteral("Дом \U0001F3E0");
+    }
+    void narrowTexts_readBackWhole()
+    {
+        QFETCH(QString, text);
+        const PackedRow row = packAmong(text);
+        QCOMPARE(row.at(1).toString(), text);
+        QCOMPARE(row.text(1).toString(), text);
+        QCOMPARE(row.text(1).size(), text.size());
+        QVERIFY(row.equals(1, text));
+        QVERIFY(!row.equals(1, text.left(text.size() - 1)));
+        QCOMPARE(row.at(2), QVariant(42));
+        PackedRow::Builder builder;
+        builder.reset(2);
+        builder.addUtf8(text.toUtf8());
+        builder.add(7);
+        const PackedRow decoded = builder.take();
+        QCOMPARE(decoded.text(0).toString(), text);
+        QCOMPARE(decoded.at(1), QVariant(7));
+    }
+
+    void narrowBytes_standForOneCharacterEach()
+    {
+        for (int b = 0; b < 256; ++b)
+            QCOMPARE(PackedText::narrowByte(PackedText::kWideOf[std::size_t(b)]), b);
+    }
+
     void utf8Text_decodesAsQt_data()
     {
         QTest::addColumn<QByteArray>("utf8");
