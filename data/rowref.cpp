@@ -33,16 +33,6 @@ PackedText RowRef::storedText(int field) const
     return m_values.text(slot);
 }
 
-bool RowRef::hasFoldedTexts() const
-{
-    return m_folded != FoldedTexts::kNone && m_cursor->m_foldedReady;
-}
-
-std::string_view RowRef::foldedText(int k) const
-{
-    return m_cursor->m_folded.text(m_folded, k);
-}
-
 void RowRef::setValue(const QString& field, const QVariant& value)
 {
     const int index = m_cursor->fieldIndex(field);

@@ -1,6 +1,7 @@
 #include "recipients/searchfilter.h"
 
 #include "data/cursor.h"
+#include "data/foldedtexts.h"
 #include "data/tdm.h"
 #include "data/textfold.h"
 
@@ -49,13 +50,8 @@ QString SearchFilter::fieldOf(Box box)
 
 void SearchFilter::bindFields(Cursor& klient)
 {
-    QStringList fields;
-    for (int box = 0; box < BoxCount; ++box) {
+    for (int box = 0; box < BoxCount; ++box)
         m_fields[box] = klient.fieldIndex(fieldOf(Box(box)));
-        fields.append(fieldOf(Box(box)));
-    }
-    // The cursor keeps the five texts folded, in the order of the boxes.
-    klient.setFoldedFields(fields);
 }
 
 bool SearchFilter::setText(Box box, const QString& text)
@@ -81,8 +77,8 @@ bool SearchFilter::matches(const RowRef& row) const
         // No upper-cased copy of every field is built. The needle is trimmed, so an
         // occurrence in the field is always inside the field's trimmed text.
         bool found = false;
-        if (m_byteNeedleUsable[box] && row.hasFoldedTexts())
-            found = row.foldedText(box).find(m_byteNeedles[box]) != std::string_view::npos;
+        if (m_byteNeedleUsable[box] && m_fields[box] >= 0)
+            found = FoldedTexts::contains(row.storedText(m_fields[box]), m_byteNeedles[box]);
         else if (m_fields[box] >= 0)
             found = containsFolded(row.storedText(m_fields[box]), needle);
         else
