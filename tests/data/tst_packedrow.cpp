@@ -1,4 +1,5 @@
 #include "data/cursor.h"
+#include "data/foldedtexts.h"
 #include "data/packedrow.h"
 #include "data/tdm.h"
 #include "tests/support/openaddressbook.h"
@@ -109,6 +110,43 @@ private Q_SLOTS:
     {
         for (int b = 0; b < 256; ++b)
             QCOMPARE(PackedText::narrowByte(PackedText::kWideOf[std::size_t(b)]), b);
+    }
+
+    // The search folds a narrow text's bytes through a table and a wide text's units one by
+    // one: both find what the folded text holds.
+    void foldedSearch_findsInNarrowAndWideAlike_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("any case") << "ИВАНОВ Иван"
+                                  << "иванов и" << true;
+        QTest::newRow("ё is Ё") << "ЁЛКИН Пётр"
+                                << "ёлкин пё" << true;
+        QTest::newRow("е is not ё") << "ЁЛКИН"
+                                    << "елкин" << false;
+        QTest::newRow("after a partial match") << "аааб"
+                                               << "ааб" << true;
+        QTest::newRow("at the end") << "ул. Мира, 7"
+                                    << "мира, 7" << true;
+        QTest::newRow("longer than the text") << "Тула"
+                                              << "тула," << false;
+        QTest::newRow("latin among signs") << "ООО «Vector» №5"
+                                           << "vector" << true;
+        QTest::newRow("empty needle") << ""
+                                      << "" << true;
+    }
+    void foldedSearch_findsInNarrowAndWideAlike()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(bool, found);
+        std::string folded;
+        QVERIFY(FoldedTexts::foldNeedle(needle, &folded));
+        const PackedRow row(QVariantList{text});
+        QVERIFY(row.text(0).isNarrow());
+        QCOMPARE(FoldedTexts::contains(row.text(0), folded), found);
+        QCOMPARE(FoldedTexts::contains(PackedText(QStringView(text)), folded), found);
     }
 
     void utf8Text_decodesAsQt_data()
