@@ -413,12 +413,6 @@ void TFormVozaziz::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        // The search's folded copies of every recipient are made once the window is up,
-        // so that the list appears first and the first keystroke does not wait for them.
-        QTimer::singleShot(0, this, [this] {
-            if (m_dm)
-                m_dm->Klient()->prepareFoldedTexts();
-        });
     }
 }
 

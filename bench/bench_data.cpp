@@ -90,18 +90,13 @@ int main(int argc, char** argv)
         opens.push_back(timeMs([&] { probe.DataModuleCreate(base); }));
     }
     // The recipients' part of the start, step by step.
-    std::vector<Timing> loads, orders, folds;
+    std::vector<Timing> loads, orders;
     for (int i = 0; i < 5; ++i) {
         Cursor klient(Schema::klient());
         klient.setStore(std::make_shared<SqliteTableStore>(
             base + QStringLiteral("/db"), QStringLiteral("Klient.DB"), klient.tableName()));
         loads.push_back(timeMs([&] { klient.open(); }));
         orders.push_back(timeMs([&] { klient.setIndexName(QStringLiteral("Name1")); }));
-        SearchFilter probeSearch;
-        folds.push_back(timeMs([&] {
-            probeSearch.bindFields(klient);
-            klient.prepareFoldedTexts();
-        }));
     }
     TDM dm;
     dm.DataModuleCreate(base);
@@ -170,8 +165,8 @@ int main(int argc, char** argv)
     std::printf("table layer, %d recipients\n", count);
     std::printf("  open and load (all tables):       %s  (target <= 400)\n",
                 median(opens).constData());
-    std::printf("    recipients: load %s, order by name %s, folded copies %s\n",
-                median(loads).constData(), median(orders).constData(), median(folds).constData());
+    std::printf("    recipients: load %s, order by name %s\n", median(loads).constData(),
+                median(orders).constData());
     std::printf("  filter pass, search over 5 texts: %s  (target <= 20; %d rows passed)\n",
                 median(filters).constData(), passing);
     std::printf("  edit+post walk over every row:    %s  (target <= 1000)\n",

@@ -90,7 +90,6 @@ void Cursor::open()
         m_fileIndexes = m_store->indexes();
         m_streamed = m_streamAsked && m_store->readsInOrder();
         m_state = State::Browse;
-        resolveFoldedFields();
         reload();
     } catch (...) {
         m_store->close();
@@ -154,9 +153,6 @@ void Cursor::reload()
         });
     }
     m_storage = std::move(storage);
-    // The folded copies are made when a search first needs them, not at start.
-    m_folded.clear();
-    m_foldedReady = false;
     m_order.clear();
     m_order.reserve(m_storage.size());
     for (const auto& row : m_storage)
@@ -167,7 +163,7 @@ void Cursor::reload()
 
 bool Cursor::passes(const Row& row) const
 {
-    return m_filter.passes(RowRef(this, row.values, nullptr, row.folded));
+    return m_filter.passes(RowRef(this, row.values));
 }
 
 void Cursor::rebuildVisible()
@@ -180,9 +176,8 @@ void Cursor::rebuildVisible()
     if (!m_useSubset)
         return;
     if (!master) {
-        prepareFoldedTexts();
-        // Rows are tested in the order they lie in memory, which is also the order of their
-        // folded copies, and then picked in the view's order: a pass over every row at each
+        // Rows are tested in the order they were loaded, which is mostly the order they lie
+        // in memory, and then picked in the view's order: a pass over every row at each
         // keystroke stays within what the processor can read ahead.
         for (const auto& row : m_storage)
             row->passed = passes(*row);
@@ -659,7 +654,6 @@ void Cursor::postInsert(int* position)
     Row* added = owned.get();
     added->rowId = rowId;
     added->values = PackedRow(kept);
-    added->folded = m_foldedReady ? m_folded.add(added->values) : FoldedTexts::kNone;
     m_storage.push_back(std::move(owned));
     *position = placeRow(added);
     m_untestedInView = m_untestedInView || (m_filter.isOn() && !m_link.hasMaster());
@@ -670,11 +664,8 @@ void Cursor::postEdit(int* position, bool* moved)
     Row* row = m_buffer.row();
     const EditBuffer::Changes changes = m_buffer.changes();
     bool orderChanged = false;
-    bool foldedChanged = false;
-    for (const int changed : changes.slots) {
+    for (const int changed : changes.slots)
         orderChanged = orderChanged || m_rowOrder.uses(m_storedFields.at(changed));
-        foldedChanged = foldedChanged || m_folded.keeps(changed);
-    }
     if (!changes.columns.isEmpty()) {
         try {
             m_store->update(row->rowId, changes.columns, changes.values);
@@ -688,8 +679,6 @@ void Cursor::postEdit(int* position, bool* moved)
     if (orderChanged)
         detach(row, *position);
     row->values = PackedRow(m_buffer.values());
-    if (foldedChanged && m_foldedReady)
-        m_folded.replace(row->folded, row->values);
     *moved = orderChanged;
     if (orderChanged)
         *position = placeRow(row);
@@ -760,8 +749,6 @@ void Cursor::showKeepingCurrent(qint64 currentId, int fallback)
 void Cursor::dropRow(Row* row)
 {
     detach(row, m_current);
-    if (m_foldedReady)
-        m_folded.remove(row->folded);
     const auto it = std::find_if(m_storage.begin(), m_storage.end(),
                                  [row](const std::unique_ptr<Row>& r) { return r.get() == row; });
     if (it != m_storage.end())
@@ -869,8 +856,6 @@ void Cursor::applyOutsideChanges(std::vector<std::pair<qint64, PackedRow>>& arri
             continue;
         if (!resort)
             m_rowOrder.take(m_order, row);
-        if (m_foldedReady)
-            m_folded.remove(row->folded);
         dropped.insert(row);
     }
     if (!dropped.isEmpty())
@@ -882,14 +867,11 @@ void Cursor::applyOutsideChanges(std::vector<std::pair<qint64, PackedRow>>& arri
             if (!resort)
                 m_rowOrder.take(m_order, row);
             row->values = std::move(values);
-            if (m_foldedReady)
-                m_folded.replace(row->folded, row->values);
         } else {
             auto owned = std::make_unique<Row>();
             row = owned.get();
             row->rowId = rowId;
             row->values = std::move(values);
-            row->folded = m_foldedReady ? m_folded.add(row->values) : FoldedTexts::kNone;
             m_storage.push_back(std::move(owned));
         }
         if (!resort)
@@ -982,57 +964,12 @@ void Cursor::narrowFilter()
         return;
     }
     checkBrowseMode();
-    prepareFoldedTexts();
     std::erase_if(m_subset, [this](const Row* row) { return !passes(*row); });
     m_current = view().empty() ? -1 : 0;
     m_link.markDetailsStale(); // the current row changed: the detail rows follow it
     m_bof = true;
     m_eof = view().empty();
     notifyReset();
-}
-
-void Cursor::setFoldedFields(const QStringList& fields)
-{
-    m_foldedFieldNames = fields;
-    // A closed cursor learns where its fields are stored when it opens.
-    if (!isOpen())
-        return;
-    resolveFoldedFields();
-    m_foldedReady = false;
-}
-
-void Cursor::prepareFoldedTexts()
-{
-    if (!isOpen() || m_foldedReady || m_folded.isEmpty())
-        return;
-    foldAllRows();
-    m_foldedReady = true;
-}
-
-void Cursor::resolveFoldedFields()
-{
-    QList<int> slots;
-    for (const QString& name : std::as_const(m_foldedFieldNames)) {
-        const int index = fieldIndex(name);
-        if (index < 0 || slot(index) < 0)
-            throw DataError(
-                QStringLiteral("Таблица %1: поле не хранится: %2").arg(m_def.name, name));
-        slots.append(slot(index));
-    }
-    m_folded.setSlots(slots);
-}
-
-void Cursor::foldAllRows()
-{
-    m_folded.clear();
-    if (m_folded.isEmpty())
-        return;
-    std::size_t bytes = 0;
-    for (const auto& row : m_storage)
-        bytes += m_folded.sizeOf(row->values);
-    m_folded.reserve(m_storage.size(), bytes);
-    for (const auto& row : m_storage)
-        row->folded = m_folded.add(row->values);
 }
 
 void Cursor::setLookup(const QString& field, Cursor* lookupCursor, const QString& keyField,

@@ -3,7 +3,6 @@
 #include "data/cursorrow.h"
 #include "data/editbuffer.h"
 #include "data/fielddef.h"
-#include "data/foldedtexts.h"
 #include "data/masterlink.h"
 #include "data/rowfilter.h"
 #include "data/roworder.h"
@@ -114,13 +113,6 @@ public:
     // outside the view can pass it. Without a filtered view it is setFiltered(true).
     void narrowFilter();
 
-    // Keeps folded one-byte copies of these text fields of every row (RowRef::foldedText),
-    // made again whenever a row is stored, for searches that test every row.
-    void setFoldedFields(const QStringList& fields);
-    // Makes the folded copies now rather than at the first filtered pass: for a moment
-    // when nobody waits, such as just after the window is shown.
-    void prepareFoldedTexts();
-
     void setCalcFields(CalcCallback callback) { m_calc = std::move(callback); }
     void setLookup(const QString& field, Cursor* lookupCursor, const QString& keyField,
                    const QString& lookupKeyField, const QString& resultField);
@@ -182,8 +174,6 @@ private:
     void showKeepingCurrent(qint64 currentId, int fallback = 0);
     void rereadAfterFailedWrite();
     void rebuildVisible();
-    void foldAllRows();
-    void resolveFoldedFields();
     bool passes(const Row& row) const;
     int placeRow(Row* row);
     void mergeAppended() noexcept;
@@ -233,9 +223,6 @@ private:
     // A row inserted while filtered joins the view untested, as the user just made it; the
     // next refresh tests it.
     bool m_untestedInView = false;
-    QStringList m_foldedFieldNames;
-    FoldedTexts m_folded;
-    bool m_foldedReady = false; // m_folded holds every row
     // Another writer changed the row being edited: told again once the edit is dropped.
     bool m_outsideHeld = false;
 

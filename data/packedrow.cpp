@@ -12,6 +12,15 @@ namespace {
 
 // Values of other types are kept through QDataStream under this kind.
 constexpr std::uint16_t kStreamed = 0x7fff;
+// Narrow texts (one byte per character, padded to whole units): an even and an odd count of
+// bytes. No type of Qt's has these numbers.
+constexpr std::uint16_t kNarrowEven = 0x7ffe;
+constexpr std::uint16_t kNarrowOdd = 0x7ffd;
+
+bool isNarrowKind(std::uint16_t kind)
+{
+    return kind == kNarrowEven || kind == kNarrowOdd;
+}
 
 template <typename T> void appendRaw(std::vector<char16_t>& body, const T& value)
 {
@@ -47,6 +56,58 @@ QByteArray readBytes(const char16_t* at, std::uint32_t units)
 }
 
 } // namespace
+
+// ---- PackedText -----------------------------------------------------------------------
+
+int PackedText::narrowByte(char16_t c)
+{
+    if (c < 0x80)
+        return c;
+    if (c >= 0x410 && c <= 0x44F)
+        return 0xC0 + (c - 0x410);
+    if (c >= 0x400 && c <= 0x40F)
+        return 0x80 + (c - 0x400);
+    if (c >= 0x450 && c <= 0x45F)
+        return 0x90 + (c - 0x450);
+    for (int b = 0xA0; b < 0xC0; ++b) {
+        if (kWideOf[std::size_t(b)] == c)
+            return b;
+    }
+    return -1;
+}
+
+void PackedText::copyTo(char16_t* out) const
+{
+    if (!m_narrow) {
+        if (m_size > 0)
+            std::memcpy(out, m_wide, std::size_t(m_size) * sizeof(char16_t));
+        return;
+    }
+    for (qsizetype i = 0; i < m_size; ++i)
+        out[i] = kWideOf[m_narrow[i]];
+}
+
+QString PackedText::toString() const
+{
+    if (!m_narrow)
+        return QString(reinterpret_cast<const QChar*>(m_wide), m_size);
+    QString text(m_size, Qt::Uninitialized);
+    copyTo(reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+bool PackedText::operator==(QStringView other) const
+{
+    if (!m_narrow)
+        return wide() == other;
+    if (other.size() != m_size)
+        return false;
+    for (qsizetype i = 0; i < m_size; ++i) {
+        if (kWideOf[m_narrow[i]] != other.utf16()[i])
+            return false;
+    }
+    return true;
+}
 
 // ---- PackedRow ------------------------------------------------------------------------
 
@@ -97,15 +158,23 @@ std::size_t PackedRow::unitCount() const
 
 bool PackedRow::isText(int slot) const
 {
-    return slot >= 0 && slot < size() && (kind(slot) & ~kNullFlag) == QMetaType::QString;
+    if (slot < 0 || slot >= size())
+        return false;
+    const std::uint16_t k = kind(slot);
+    return (k & ~kNullFlag) == QMetaType::QString || isNarrowKind(k);
 }
 
-QStringView PackedRow::text(int slot) const
+PackedText PackedRow::text(int slot) const
 {
     if (!isText(slot))
         return {};
     const std::uint32_t from = begin(slot);
-    return QStringView(body() + from, qsizetype(endOf(slot) - from));
+    const auto units = qsizetype(endOf(slot) - from);
+    const std::uint16_t k = kind(slot);
+    if (isNarrowKind(k))
+        return PackedText(reinterpret_cast<const unsigned char*>(body() + from),
+                          units * 2 - (k == kNarrowOdd ? 1 : 0));
+    return PackedText(QStringView(body() + from, units));
 }
 
 QVariant PackedRow::at(int slot) const
@@ -116,6 +185,8 @@ QVariant PackedRow::at(int slot) const
     const std::uint16_t type = k & ~kNullFlag;
     const char16_t* data = body() + begin(slot);
     const std::uint32_t units = endOf(slot) - begin(slot);
+    if (isNarrowKind(k))
+        return QVariant(text(slot).toString());
     if (type == QMetaType::QString) {
         if (k & kNullFlag)
             return QVariant(QString());
@@ -194,12 +265,65 @@ void PackedRow::Builder::close(std::uint16_t kind)
 
 void PackedRow::Builder::addUtf8(QByteArrayView utf8)
 {
-    // A UTF-8 text never has more UTF-16 units than bytes.
+    // Addresses are ASCII and two-byte Cyrillic: those go straight to their narrow bytes.
+    // Any other text is decoded whole and packed as a text from a QString is.
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto size = std::size_t(utf8.size());
     const std::size_t at = m_body.size();
-    m_body.resize(at + std::size_t(utf8.size()));
-    char16_t* out = m_body.data() + at;
-    const std::size_t written = decodeShortUtf8(utf8, out);
-    m_body.resize(at + written);
+    m_body.resize(at + (size + 1) / 2);
+    auto* out = reinterpret_cast<unsigned char*>(m_body.data() + at);
+    std::size_t n = 0;
+    std::size_t i = 0;
+    while (i < size) {
+        const unsigned char lead = in[i];
+        if (lead < 0x80) {
+            out[n++] = lead;
+            ++i;
+            continue;
+        }
+        if (lead < 0xc2 || lead > 0xdf || i + 1 == size || (in[i + 1] & 0xc0) != 0x80)
+            break;
+        const int byte =
+            PackedText::narrowByte(char16_t(((lead & 0x1f) << 6) | (in[i + 1] & 0x3f)));
+        if (byte < 0)
+            break;
+        out[n++] = static_cast<unsigned char>(byte);
+        i += 2;
+    }
+    if (i == size) {
+        m_body.resize(at + (n + 1) / 2);
+        if (n % 2)
+            out[n] = 0;
+        close(n % 2 ? kNarrowOdd : kNarrowEven);
+        return;
+    }
+    m_body.resize(at);
+    // A UTF-8 text never has more UTF-16 units than bytes.
+    m_units.resize(size);
+    addText(m_units.data(), decodeShortUtf8(utf8, m_units.data()));
+}
+
+void PackedRow::Builder::addText(const char16_t* units, std::size_t size)
+{
+    const std::size_t at = m_body.size();
+    // Narrow when every character has a byte: the bytes fill whole units, the last one
+    // perhaps half.
+    m_body.resize(at + (size + 1) / 2);
+    auto* bytes = reinterpret_cast<unsigned char*>(m_body.data() + at);
+    bool narrow = true;
+    for (std::size_t i = 0; i < size && narrow; ++i) {
+        const int byte = PackedText::narrowByte(units[i]);
+        narrow = byte >= 0;
+        bytes[i] = static_cast<unsigned char>(byte);
+    }
+    if (narrow) {
+        if (size % 2)
+            bytes[size] = 0;
+        close(size % 2 ? kNarrowOdd : kNarrowEven);
+        return;
+    }
+    m_body.resize(at);
+    m_body.insert(m_body.end(), units, units + size);
     close(QMetaType::QString);
 }
 
@@ -235,10 +359,13 @@ void PackedRow::Builder::add(const QVariant& value)
     const int type = value.typeId();
     if (type == QMetaType::QString) {
         const QString& text = *static_cast<const QString*>(value.constData());
+        if (text.isNull()) {
+            close(QMetaType::QString | kNullFlag);
+            return;
+        }
         // Through a view: QString::utf16() would make a null text an allocated empty one.
         const QStringView units(text);
-        m_body.insert(m_body.end(), units.utf16(), units.utf16() + units.size());
-        close(QMetaType::QString | (text.isNull() ? kNullFlag : 0));
+        addText(units.utf16(), std::size_t(units.size()));
         return;
     }
     if (type == QMetaType::UnknownType) {

@@ -25,22 +25,12 @@ QVariant RowRef::value(int field) const
     return m_cursor->readValue(m_values, field);
 }
 
-QStringView RowRef::storedText(int field) const
+PackedText RowRef::storedText(int field) const
 {
     const int slot = field >= 0 && field < m_cursor->m_slotOf.size() ? m_cursor->slot(field) : -1;
     if (slot < 0)
         return {};
     return m_values.text(slot);
-}
-
-bool RowRef::hasFoldedTexts() const
-{
-    return m_folded != FoldedTexts::kNone && m_cursor->m_foldedReady;
-}
-
-std::string_view RowRef::foldedText(int k) const
-{
-    return m_cursor->m_folded.text(m_folded, k);
 }
 
 void RowRef::setValue(const QString& field, const QVariant& value)

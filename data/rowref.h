@@ -1,14 +1,10 @@
 #pragma once
 
-#include "data/foldedtexts.h"
 #include "data/rowvalues.h"
 
 #include <QString>
 #include <QStringView>
 #include <QVariant>
-
-#include <cstdint>
-#include <string_view>
 
 class Cursor;
 
@@ -21,23 +17,17 @@ public:
     QVariant value(int field) const;
     // The stored text of a text field, read in place (empty for other fields): for tests
     // that run over every row.
-    QStringView storedText(int field) const;
-    // The folded copy of the k-th field the cursor keeps folded (Cursor::setFoldedFields);
-    // hasFoldedTexts() is false when there are none.
-    bool hasFoldedTexts() const;
-    std::string_view foldedText(int k) const;
+    PackedText storedText(int field) const;
     // Calculation callbacks fill calculated fields through this.
     void setValue(const QString& field, const QVariant& value);
 
 private:
     friend class Cursor;
     friend class CursorStream;
-    RowRef(const Cursor* cursor, RowValues values, QVariantList* calculated = nullptr,
-           std::uint32_t folded = FoldedTexts::kNone)
-        : m_cursor(cursor), m_values(values), m_calculated(calculated), m_folded(folded)
+    RowRef(const Cursor* cursor, RowValues values, QVariantList* calculated = nullptr)
+        : m_cursor(cursor), m_values(values), m_calculated(calculated)
     {}
     const Cursor* m_cursor;
     RowValues m_values;         // stored fields, one slot each
     QVariantList* m_calculated; // calculated fields, by field index, while they are made
-    std::uint32_t m_folded;     // the row's number among the cursor's folded copies
 };

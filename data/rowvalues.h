@@ -16,13 +16,13 @@ public:
     int size() const { return m_packed ? m_packed->size() : int(m_list->size()); }
     QVariant at(int slot) const { return m_packed ? m_packed->at(slot) : m_list->value(slot); }
     // A text value in place; empty for other values.
-    QStringView text(int slot) const
+    PackedText text(int slot) const
     {
         if (m_packed)
             return m_packed->text(slot);
         if (slot < 0 || slot >= m_list->size() || m_list->at(slot).typeId() != QMetaType::QString)
             return {};
-        return *static_cast<const QString*>(m_list->at(slot).constData());
+        return QStringView(*static_cast<const QString*>(m_list->at(slot).constData()));
     }
 
 private:

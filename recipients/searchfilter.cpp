@@ -1,6 +1,7 @@
 #include "recipients/searchfilter.h"
 
 #include "data/cursor.h"
+#include "data/foldedtexts.h"
 #include "data/tdm.h"
 #include "data/textfold.h"
 
@@ -11,16 +12,15 @@ namespace {
 using TextFold::fold;
 
 // True when the folded needle occurs in the haystack, compared case-insensitively.
-bool containsFolded(QStringView haystack, QStringView foldedNeedle)
+bool containsFolded(const PackedText& haystack, QStringView foldedNeedle)
 {
     const qsizetype n = foldedNeedle.size();
-    const char16_t* h = haystack.utf16();
     const char16_t* needle = foldedNeedle.utf16();
     for (qsizetype i = 0; i + n <= haystack.size(); ++i) {
-        if (fold(h[i]) != needle[0])
+        if (fold(haystack.at(i)) != needle[0])
             continue;
         qsizetype j = 1;
-        while (j < n && fold(h[i + j]) == needle[j])
+        while (j < n && fold(haystack.at(i + j)) == needle[j])
             ++j;
         if (j == n)
             return true;
@@ -50,13 +50,8 @@ QString SearchFilter::fieldOf(Box box)
 
 void SearchFilter::bindFields(Cursor& klient)
 {
-    QStringList fields;
-    for (int box = 0; box < BoxCount; ++box) {
+    for (int box = 0; box < BoxCount; ++box)
         m_fields[box] = klient.fieldIndex(fieldOf(Box(box)));
-        fields.append(fieldOf(Box(box)));
-    }
-    // The cursor keeps the five texts folded, in the order of the boxes.
-    klient.setFoldedFields(fields);
 }
 
 bool SearchFilter::setText(Box box, const QString& text)
@@ -82,12 +77,12 @@ bool SearchFilter::matches(const RowRef& row) const
         // No upper-cased copy of every field is built. The needle is trimmed, so an
         // occurrence in the field is always inside the field's trimmed text.
         bool found = false;
-        if (m_byteNeedleUsable[box] && row.hasFoldedTexts())
-            found = row.foldedText(box).find(m_byteNeedles[box]) != std::string_view::npos;
+        if (m_byteNeedleUsable[box] && m_fields[box] >= 0)
+            found = FoldedTexts::contains(row.storedText(m_fields[box]), m_byteNeedles[box]);
         else if (m_fields[box] >= 0)
             found = containsFolded(row.storedText(m_fields[box]), needle);
         else
-            found = containsFolded(row.text(fieldOf(Box(box))), needle);
+            found = containsFolded(QStringView(row.text(fieldOf(Box(box)))), needle);
         if (!found)
             return false;
     }

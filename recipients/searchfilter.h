@@ -28,7 +28,6 @@ public:
     static QString fieldOf(Box box);
 
     // Resolves the fields once, so the test does not look them up by name for every row.
-    // The cursor is told to keep the five texts folded for the test.
     void bindFields(Cursor& klient);
 
     // Keeps the box's text ready for the test: trimmed and folded once here rather than once
@@ -56,8 +55,8 @@ public:
 
 private:
     std::array<QString, BoxCount> m_needles;
-    // The needles as one-byte folded texts, compared on the cursor's folded copies; a needle
-    // with a character that has no byte is compared on the stored texts instead.
+    // The needles as one-byte folded texts, compared on the rows' texts folded as they are read; a
+    // needle with a character that has no byte is compared on the stored texts instead.
     std::array<std::string, BoxCount> m_byteNeedles;
     std::array<bool, BoxCount> m_byteNeedleUsable{};
     std::array<int, BoxCount> m_fields{-1, -1, -1, -1, -1};

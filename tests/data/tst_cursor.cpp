@@ -315,6 +315,50 @@ private Q_SLOTS:
         QCOMPARE(names(k), expected);
     }
 
+    // Sorting makes each row's key once (one byte a character for texts that have a byte for
+    // every character) and compares the keys: the order must be the collation's, ties in the
+    // order the rows were added.
+    void sort_ordersAsTheCollation_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        const QStringList narrow = {"иванов",        "ИВАНОВ",
+                                    "Иванов",        "Иван",
+                                    "Ёлкин",         "Елкин",
+                                    "ёлка",          "Ежов",
+                                    "Smith",         "smith",
+                                    "Абрамов",       "ZZ",
+                                    "5 д",           "№5, д. 7",
+                                    "«Вектор»",      "-",
+                                    "a10",           "A2",
+                                    "Ђорђе",         "ђ",
+                                    "Яковлев",       "Александров Б",
+                                    "Александров А", "",
+                                    "а\u00A0б",      "а б",
+                                    "Щука"};
+        QTest::newRow("narrow texts") << narrow;
+        QTest::newRow("with texts without a byte")
+            << narrow + QStringList{"Ѣлка", "Straße", "STRASSE", "Müller"};
+    }
+    void sort_ordersAsTheCollation()
+    {
+        QFETCH(QStringList, texts);
+        for (const QString& name : std::as_const(texts))
+            addKlient(*m_dm, name);
+        Cursor* k = m_dm->Klient();
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return compareCollated(a, b) > 0;
+        });
+        k->setIndexName(QStringLiteral("Name2"));
+        QCOMPARE(names(k), expected);
+        expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return compareCollated(a, b) < 0;
+        });
+        k->setIndexName(QStringLiteral("Name1"));
+        QCOMPARE(names(k), expected);
+    }
+
     void postedRow_movesToItsPlaceInOrder()
     {
         for (const char* n : {"Б", "Г", "Д"})

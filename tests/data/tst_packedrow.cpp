@@ -1,4 +1,5 @@
 #include "data/cursor.h"
+#include "data/foldedtexts.h"
 #include "data/packedrow.h"
 #include "data/tdm.h"
 #include "tests/support/openaddressbook.h"
@@ -67,6 +68,85 @@ private Q_SLOTS:
         PackedRow copy;
         copy = row;
         QCOMPARE(copy.toList(), row.toList());
+    }
+
+    // Texts whose every character has a byte of its own are kept one byte a character; any
+    // other character keeps the whole text in UTF-16. Either way the text reads back whole.
+    void narrowTexts_readBackWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QString every;
+        for (const char16_t c : PackedText::kWideOf)
+            every += QChar(c);
+        QTest::newRow("every character with a byte") << every;
+        QTest::newRow("odd length") << every.left(255);
+        QTest::newRow("one character") << QStringLiteral("ё");
+        QTest::newRow("signs of addresses") << QStringLiteral("ООО «Ромашка», д. №5 — кв. 7");
+        QTest::newRow("letter without a byte first") << QStringLiteral("Ѣ") + every;
+        QTest::newRow("letter without a byte last") << every + QStringLiteral("é");
+        QTest::newRow("next to the Cyrillic block") << QStringLiteral("\u03FF\u0460");
+        QTest::newRow("surrogate pair") << QStringLiteral("Дом \U0001F3E0");
+    }
+    void narrowTexts_readBackWhole()
+    {
+        QFETCH(QString, text);
+        const PackedRow row = packAmong(text);
+        QCOMPARE(row.at(1).toString(), text);
+        QCOMPARE(row.text(1).toString(), text);
+        QCOMPARE(row.text(1).size(), text.size());
+        QVERIFY(row.equals(1, text));
+        QVERIFY(!row.equals(1, text.left(text.size() - 1)));
+        QCOMPARE(row.at(2), QVariant(42));
+        PackedRow::Builder builder;
+        builder.reset(2);
+        builder.addUtf8(text.toUtf8());
+        builder.add(7);
+        const PackedRow decoded = builder.take();
+        QCOMPARE(decoded.text(0).toString(), text);
+        QCOMPARE(decoded.at(1), QVariant(7));
+    }
+
+    void narrowBytes_standForOneCharacterEach()
+    {
+        for (int b = 0; b < 256; ++b)
+            QCOMPARE(PackedText::narrowByte(PackedText::kWideOf[std::size_t(b)]), b);
+    }
+
+    // The search folds a narrow text's bytes through a table and a wide text's units one by
+    // one: both find what the folded text holds.
+    void foldedSearch_findsInNarrowAndWideAlike_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("any case") << "ИВАНОВ Иван"
+                                  << "иванов и" << true;
+        QTest::newRow("ё is Ё") << "ЁЛКИН Пётр"
+                                << "ёлкин пё" << true;
+        QTest::newRow("е is not ё") << "ЁЛКИН"
+                                    << "елкин" << false;
+        QTest::newRow("after a partial match") << "аааб"
+                                               << "ааб" << true;
+        QTest::newRow("at the end") << "ул. Мира, 7"
+                                    << "мира, 7" << true;
+        QTest::newRow("longer than the text") << "Тула"
+                                              << "тула," << false;
+        QTest::newRow("latin among signs") << "ООО «Vector» №5"
+                                           << "vector" << true;
+        QTest::newRow("empty needle") << ""
+                                      << "" << true;
+    }
+    void foldedSearch_findsInNarrowAndWideAlike()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, needle);
+        QFETCH(bool, found);
+        std::string folded;
+        QVERIFY(FoldedTexts::foldNeedle(needle, &folded));
+        const PackedRow row(QVariantList{text});
+        QVERIFY(row.text(0).isNarrow());
+        QCOMPARE(FoldedTexts::contains(row.text(0), folded), found);
+        QCOMPARE(FoldedTexts::contains(PackedText(QStringView(text)), folded), found);
     }
 
     void utf8Text_decodesAsQt_data()
