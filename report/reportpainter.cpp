@@ -1,6 +1,7 @@
 #include "report/reportpainter.h"
 
 #include "platform/outputfile.h"
+#include "report/pagebufferreuse.h"
 #include "report/reportdocument.h"
 #include "report/shapedlines.h"
 
@@ -177,6 +178,7 @@ bool ReportPainter::paint(const ReportPageSetup& page, const PageProducer& produ
                           const PageCalibration& calibration)
 {
     device.setPageLayout(page.pageLayout());
+    const PageBufferReuse reuse; // declared before the painter: it outlives the last page
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
