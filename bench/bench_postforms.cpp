@@ -64,7 +64,10 @@ bool exportForm(const QString& baseFolder, const char* form, const QString& outp
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    constexpr int kRecipients = 1000;
+    // BENCH_RECIPIENTS=10000 sets the count.
+    const int kRecipients = qEnvironmentVariableIntValue("BENCH_RECIPIENTS") > 0
+                                ? qEnvironmentVariableIntValue("BENCH_RECIPIENTS")
+                                : 1000;
 
     PostFormFixture fixture;
     if (!fixture.isValid()) {
@@ -103,7 +106,11 @@ int main(int argc, char** argv)
     } runs[] = {{"103", "register rows", ">= 1000"},
                 {"119", "notification blanks", ">= 1000"},
                 {"107", "inventories", ""}};
+    // BENCH_FORMS=103 picks forms.
+    const QString picked = qEnvironmentVariable("BENCH_FORMS");
     for (const auto& run : runs) {
+        if (!picked.isEmpty() && !picked.contains(QString::fromLatin1(run.form)))
+            continue;
         const QString output =
             fixture.baseFolder() + QStringLiteral("/form%1.pdf").arg(QString::fromLatin1(run.form));
         double seconds = 0;
