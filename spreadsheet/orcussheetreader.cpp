@@ -30,18 +30,17 @@ bool OrcusSheetReader::read(const QByteArray& bytes, const ReadLimits& limits, S
     InlineStringCells inlineCells(limits.maxCellChars);
     XlsxBookFacts facts;
     const auto filter = [&inlineCells, &facts](const QString& name, QByteArray* contents) {
-        if (RelationshipTargets::isRelationshipPart(name)) {
-            RelationshipTargets::makeRelative(name, *contents, contents);
-            return;
-        }
+        if (RelationshipTargets::isRelationshipPart(name))
+            return RelationshipTargets::makeRelative(name, *contents, contents);
         if (!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-            return;
+            return false;
         if (name.endsWith(QLatin1String("/workbook.xml"), Qt::CaseInsensitive))
             facts.readWorkbook(*contents);
         else if (name.endsWith(QLatin1String("/styles.xml"), Qt::CaseInsensitive))
             facts.readStyles(*contents);
         else
-            inlineCells.rewrite(*contents, contents);
+            return inlineCells.rewrite(*contents, contents);
+        return false;
     };
     QByteArray repacked;
     if (!ZipPackage::repack(bytes, limits, &repacked, error, filter))

@@ -6,6 +6,7 @@
 #include "spreadsheet/sheetstream.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "spreadsheet/xlsxtemplatewriter.h"
+#include "spreadsheet/zippackage.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -905,6 +906,41 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(RelationshipTargets::relative(absolute.toStdString(),
                                                                          fromFolder.toStdString())),
                  relative);
+    }
+    // The parser is handed a package written anew; each entry must unpack, checksum tested,
+    // to what the filter left of it, rewritten or not.
+    void repack_keepsEveryEntryChecksummed()
+    {
+        const QByteArray big(200 * 1024, 'x');
+        const QByteArray source = zipOf({{"keep.xml", "<a>unchanged</a>"},
+                                         {"rewrite.xml", "<a>old</a>"},
+                                         {"empty.bin", QByteArray()},
+                                         {"папка/имя.xml", big}});
+        const auto filter = [](const QString& name, QByteArray* contents) {
+            if (name != QStringLiteral("rewrite.xml"))
+                return false;
+            *contents = "<a>new, longer than before</a>";
+            return true;
+        };
+        QByteArray repacked;
+        QString error;
+        QVERIFY2(ZipPackage::repack(source, ReadLimits(), &repacked, &error, filter),
+                 qPrintable(error));
+        QList<std::pair<QString, QByteArray>> entries;
+        QVERIFY2(ZipPackage::unpack(
+                     repacked, ReadLimits(),
+                     [&entries](const QString& name, QByteArray* contents, QString*) {
+                         entries.append({name, *contents});
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+        const QList<std::pair<QString, QByteArray>> expected = {
+            {"keep.xml", "<a>unchanged</a>"},
+            {"rewrite.xml", "<a>new, longer than before</a>"},
+            {"empty.bin", QByteArray()},
+            {"папка/имя.xml", big}};
+        QCOMPARE(entries, expected);
     }
     // The whole workbook of that finding: its broken relationship leads to no sheet.
     void relationshipFinding_readsAsAnEmptySheet()
