@@ -724,6 +724,52 @@ private Q_SLOTS:
         }
     }
 
+    // Awkward cells go through the pipe form unchanged, the answer written at its full size.
+    void sheetStream_roundTripsAwkwardCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("tab and newline") << QStringLiteral("a\tb\nc\r\n") << false << 0.0;
+        QTest::newRow("cyrillic") << QStringLiteral("Ёлка, ул. Мира") << false << 0.0;
+        QTest::newRow("three-byte characters, at the limit")
+            << QString(1000, QChar(0x20AC)) << false << 0.0;
+        QTest::newRow("outside the BMP")
+            << QString::fromUcs4(U"\U0001F600 \U00020000") << false << 0.0;
+        QTest::newRow("outside the BMP, at the limit")
+            << QString::fromUcs4(std::u32string(500, U'\U0001F600').c_str(), 500) << false << 0.0;
+        QTest::newRow("number") << QStringLiteral("-0.1") << true << -0.1;
+        QTest::newRow("large number") << QStringLiteral("1e+300") << true << 1e300;
+        QTest::newRow("date") << QStringLiteral("01.02.2024 13:45:00") << false << 0.0;
+        QTest::newRow("nul character") << QString(QChar(0)) << false << 0.0;
+    }
+    void sheetStream_roundTripsAwkwardCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        SheetData sheet;
+        // Many cells, so that a short reckoning of the answer's size would show.
+        for (int row = 1; row <= 300; ++row) {
+            for (int column = 1; column <= 5; ++column)
+                QVERIFY(sheet.setCell(row, column, {text, number, value}, 1000));
+        }
+        sheet.noteUsedRow(400);
+        SheetData read;
+        QString reason;
+        QCOMPARE(int(SheetStream::decode(SheetStream::encode(sheet), ReadLimits(), &read, &reason)),
+                 int(SheetStream::Outcome::Read));
+        QCOMPARE(read.lastRow(), 400);
+        QCOMPARE(read.storedCells(), 1500);
+        for (int row = 1; row <= 300; row += 299) {
+            for (int column = 1; column <= 5; ++column) {
+                QCOMPARE(read.text(row, column), text);
+                QCOMPARE(read.cell(row, column).number, number);
+                QCOMPARE(read.cell(row, column).value, value);
+            }
+        }
+    }
+
     void hugeInput_staysBounded()
     {
         QTemporaryDir dir;
