@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -28,6 +29,28 @@ int SqliteStatement::bindText(int parameter, bool present, const QString& text)
                    : sqlite3_bind_null(m_statement, parameter);
 }
 
+int SqliteStatement::bindString(int parameter, const QString& text)
+{
+    // The file holds UTF-8: handed UTF-16, SQLite would translate every text itself, a
+    // character at a time into memory of its own. Qt's encoder writes into a buffer kept
+    // for the parameter (alive until the statement is reset). A text that is not valid
+    // UTF-16 (a lone surrogate) goes as before, so that it is stored exactly as Qt's
+    // driver stores it.
+    if (m_utf8.size() < size_t(parameter))
+        m_utf8.resize(size_t(parameter));
+    QByteArray& buffer = m_utf8[size_t(parameter - 1)];
+    buffer.resize(3 * text.size());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const char* const end = encoder.appendToBuffer(buffer.data(), text);
+    if (encoder.hasError()) {
+        // The text lives in the caller's list until the statement has run.
+        return sqlite3_bind_text16(m_statement, parameter, text.utf16(), int(text.size() * 2),
+                                   SQLITE_STATIC);
+    }
+    return sqlite3_bind_text(m_statement, parameter, buffer.constData(),
+                             int(end - buffer.constData()), SQLITE_STATIC);
+}
+
 bool SqliteStatement::bind(int parameter, const QVariant& value)
 {
     int result = SQLITE_OK;
@@ -36,11 +59,9 @@ bool SqliteStatement::bind(int parameter, const QVariant& value)
         result = sqlite3_bind_null(m_statement, parameter);
         break;
     case QMetaType::QString: {
-        // The text lives in the caller's list until the statement has run.
         const auto* text = static_cast<const QString*>(value.constData());
         result = text->isNull() ? sqlite3_bind_null(m_statement, parameter)
-                                : sqlite3_bind_text16(m_statement, parameter, text->utf16(),
-                                                      int(text->size() * 2), SQLITE_STATIC);
+                                : bindString(parameter, *text);
         break;
     }
     case QMetaType::Bool:

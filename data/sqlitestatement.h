@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -29,8 +31,11 @@ private:
     bool bind(int parameter, const QVariant& value);
     // A text made for the call, or NULL when there is none to store.
     int bindText(int parameter, bool present, const QString& text);
+    // A text of the caller's, as UTF-8.
+    int bindString(int parameter, const QString& text);
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
     QString m_error;
+    std::vector<QByteArray> m_utf8; // by parameter
 };

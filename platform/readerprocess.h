@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -47,6 +49,12 @@ inline void limitResources()
 
 inline bool writeAll(const QByteArray& bytes)
 {
+    // A pipe holds 64 KiB by default: an answer of megabytes would go over in dozens of
+    // turns, this process waiting for the reader to be scheduled at each. A larger pipe
+    // (up to what the system allows an unprivileged process) takes it in a few. Fails
+    // harmlessly when the output is not a pipe.
+    if (bytes.size() > 64 * 1024)
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, int(std::min<qsizetype>(bytes.size(), 1024 * 1024)));
     const char* p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {

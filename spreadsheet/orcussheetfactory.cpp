@@ -1,6 +1,7 @@
 #include "spreadsheet/orcussheetfactory.h"
 
 #include "spreadsheet/inlinestringcells.h"
+#include "spreadsheet/sharedstringparts.h"
 #include "spreadsheet/sheetdata.h"
 #include "spreadsheet/sheetreaderror.h"
 #include "spreadsheet/xlsxbookfacts.h"
@@ -44,14 +45,32 @@ QString textOf(std::string_view s, int chars)
 class OrcusSheetFactory::Strings : public ss::iface::import_shared_strings
 {
 public:
-    Strings(const ReadLimits& limits, const InlineStringCells* inlineCells)
-        : m_limits(limits), m_inlineCells(inlineCells)
+    Strings(const ReadLimits& limits, const InlineStringCells* inlineCells,
+            const SharedStringParts* parts)
+        : m_limits(limits), m_inlineCells(inlineCells), m_parts(parts)
     {}
 
     size_t append(std::string_view s) override
     {
-        m_items.emplace_back(cutUtf8(s, m_limits.maxCellChars));
-        return m_items.size() - 1;
+        // The stand-in of a part read ahead: the calls liborcus would have made on it.
+        if (const auto* part = m_parts ? m_parts->partFor(s) : nullptr) {
+            m_items.reserve(m_items.size() + part->calls.size());
+            for (const SharedStringParts::Call& call : part->calls) {
+                switch (call.kind) {
+                case SharedStringParts::Call::Append:
+                    store(part->text(call));
+                    break;
+                case SharedStringParts::Call::AppendSegment:
+                    append_segment(part->text(call));
+                    break;
+                case SharedStringParts::Call::CommitSegments:
+                    commit_segments();
+                    break;
+                }
+            }
+            return m_items.empty() ? 0 : m_items.size() - 1;
+        }
+        return store(s);
     }
     size_t add(std::string_view s) override { return append(s); }
     void set_segment_font(size_t) override {}
@@ -74,6 +93,12 @@ public:
         return index;
     }
 
+    size_t store(std::string_view s)
+    {
+        m_items.emplace_back(cutUtf8(s, m_limits.maxCellChars));
+        return m_items.size() - 1;
+    }
+
     // Each text is converted once: cells that repeat it (a group name, say) share it.
     QString text(size_t index) const
     {
@@ -93,6 +118,7 @@ public:
 private:
     const ReadLimits& m_limits;
     const InlineStringCells* m_inlineCells;
+    const SharedStringParts* m_parts;
     std::vector<std::string> m_items;
     mutable std::vector<QString> m_converted;
     std::string m_segments;
@@ -290,8 +316,9 @@ public:
 
 OrcusSheetFactory::OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits,
                                      const InlineStringCells* inlineCells,
-                                     const XlsxBookFacts* facts)
-    : m_strings(std::make_unique<Strings>(limits, inlineCells)),
+                                     const XlsxBookFacts* facts,
+                                     const SharedStringParts* sharedStrings)
+    : m_strings(std::make_unique<Strings>(limits, inlineCells, sharedStrings)),
       m_references(std::make_unique<References>()), m_facts(facts),
       m_read(std::make_unique<Sheet>(sheet, m_strings.get(), limits, facts)),
       m_ignored(std::make_unique<Sheet>(nullptr, m_strings.get(), limits, facts))

@@ -9,19 +9,22 @@
 #include <vector>
 
 class InlineStringCells;
+class SharedStringParts;
 class SheetData;
 class XlsxBookFacts;
 
 // Receives what liborcus parses and keeps only the active sheet's cells, within the limits;
 // every other sheet, style and formula is let go as it arrives. Shared-string numbers that
 // `inlineCells` handed out read as its texts. `facts` name the active sheet (the first when
-// they name none) and tell which cell formats show numbers as dates.
+// they name none) and tell which cell formats show numbers as dates. The stand-ins of
+// `sharedStrings` read as the texts of the parts they replaced.
 class OrcusSheetFactory : public orcus::spreadsheet::iface::import_factory
 {
 public:
     OrcusSheetFactory(SheetData* sheet, const ReadLimits& limits,
                       const InlineStringCells* inlineCells = nullptr,
-                      const XlsxBookFacts* facts = nullptr);
+                      const XlsxBookFacts* facts = nullptr,
+                      const SharedStringParts* sharedStrings = nullptr);
     ~OrcusSheetFactory() override;
 
     orcus::spreadsheet::iface::import_shared_strings* get_shared_strings() override;

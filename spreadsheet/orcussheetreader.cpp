@@ -3,6 +3,7 @@
 #include "spreadsheet/inlinestringcells.h"
 #include "spreadsheet/orcussheetfactory.h"
 #include "spreadsheet/relationshiptargets.h"
+#include "spreadsheet/sharedstringparts.h"
 #include "spreadsheet/sheetdata.h"
 #include "spreadsheet/sheetreaderror.h"
 #include "spreadsheet/xlsxbookfacts.h"
@@ -13,7 +14,7 @@
 #include <exception>
 
 bool OrcusSheetReader::read(const QByteArray& bytes, const ReadLimits& limits, SheetData* sheet,
-                            QString* error)
+                            QString* error, SharedStrings sharedStrings)
 {
     sheet->clear();
     // Orcus unpacks each part whole: look at the package first.
@@ -29,25 +30,30 @@ bool OrcusSheetReader::read(const QByteArray& bytes, const ReadLimits& limits, S
     // from the parts here.
     InlineStringCells inlineCells(limits.maxCellChars);
     XlsxBookFacts facts;
-    const auto filter = [&inlineCells, &facts](const QString& name, QByteArray* contents) {
-        if (RelationshipTargets::isRelationshipPart(name)) {
-            RelationshipTargets::makeRelative(name, *contents, contents);
-            return;
-        }
+    SharedStringParts stringParts;
+    const bool readAhead = sharedStrings == SharedStrings::ReadAhead;
+    const auto filter = [&](const QString& name, QByteArray* contents) {
+        if (RelationshipTargets::isRelationshipPart(name))
+            return RelationshipTargets::makeRelative(name, *contents, contents);
         if (!name.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-            return;
+            return false;
         if (name.endsWith(QLatin1String("/workbook.xml"), Qt::CaseInsensitive))
             facts.readWorkbook(*contents);
         else if (name.endsWith(QLatin1String("/styles.xml"), Qt::CaseInsensitive))
             facts.readStyles(*contents);
+        else if (readAhead &&
+                 name.endsWith(QLatin1String("sharedStrings.xml"), Qt::CaseInsensitive) &&
+                 stringParts.takeOver(*contents, contents))
+            return true;
         else
-            inlineCells.rewrite(*contents, contents);
+            return inlineCells.rewrite(*contents, contents);
+        return false;
     };
     QByteArray repacked;
     if (!ZipPackage::repack(bytes, limits, &repacked, error, filter))
         return false;
     try {
-        OrcusSheetFactory factory(sheet, limits, &inlineCells, &facts);
+        OrcusSheetFactory factory(sheet, limits, &inlineCells, &facts, &stringParts);
         orcus::orcus_xlsx xlsx(&factory);
         xlsx.read_stream(std::string_view(repacked.constData(), size_t(repacked.size())));
         return true;

@@ -55,6 +55,9 @@ int main(int argc, char** argv)
         answer = WorkbookReader::read(QFile::decodeName(argv[1]), limits, &sheet, &reason)
                      ? SheetStream::encode(sheet)
                      : SheetStream::encodeRefusal(reason);
+        // Done once the answer is out: the program that waits for it need not also wait
+        // for tens of thousands of cells to be freed one by one.
+        std::_Exit(ReaderProcess::writeAll(answer) ? 0 : 3);
     } catch (const std::bad_alloc&) {
         answer = SheetStream::encodeRefusal(QStringLiteral("книга слишком велика для чтения"));
     }

@@ -17,43 +17,48 @@ constexpr quint8 kRefused = 1;
 constexpr quint32 kMaxSheetRow = 1048576;
 constexpr int kMaxReasonChars = 2000;
 
+// Writes into a buffer sized once for the most the answer can take, through a plain
+// pointer: tens of thousands of cells are not each a resize of the array.
 class Writer
 {
 public:
-    explicit Writer(qsizetype reserve = 0)
+    explicit Writer(qsizetype capacity)
     {
-        m_bytes.reserve(kMagic.size() + reserve);
-        m_bytes = kMagic;
+        m_bytes.resize(kMagic.size() + capacity);
+        std::memcpy(m_bytes.data(), kMagic.constData(), size_t(kMagic.size()));
+        m_at = m_bytes.data() + kMagic.size();
     }
-    void u8(quint8 v) { m_bytes.append(char(v)); }
+    void u8(quint8 v) { *m_at++ = char(v); }
     void u32(quint32 v)
     {
-        char b[4];
-        qToLittleEndian(v, b);
-        m_bytes.append(b, 4);
+        qToLittleEndian(v, m_at);
+        m_at += 4;
     }
     void f64(double v)
     {
         quint64 bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        char b[8];
-        qToLittleEndian(bits, b);
-        m_bytes.append(b, 8);
+        qToLittleEndian(bits, m_at);
+        m_at += 8;
     }
     // Encoded straight into the answer, its length written in front once it is known.
     void text(const QString& s)
     {
-        const qsizetype at = m_bytes.size();
-        m_bytes.resize(at + 4 + m_utf8.requiredSpace(s.size()));
-        char* const begin = m_bytes.data() + at + 4;
-        const char* const end = m_utf8.appendToBuffer(begin, s);
-        qToLittleEndian(quint32(end - begin), m_bytes.data() + at);
-        m_bytes.truncate(end - m_bytes.constData());
+        char* const begin = m_at + 4;
+        m_at = m_utf8.appendToBuffer(begin, s);
+        qToLittleEndian(quint32(m_at - begin), begin - 4);
     }
-    QByteArray bytes() const { return m_bytes; }
+    // The most bytes text(s) takes.
+    static qsizetype textRoom(const QString& s) { return 4 + 3 * s.size(); }
+    QByteArray bytes()
+    {
+        m_bytes.truncate(m_at - m_bytes.constData());
+        return m_bytes;
+    }
 
 private:
     QByteArray m_bytes;
+    char* m_at = nullptr;
     QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 };
 
@@ -126,7 +131,7 @@ QByteArray SheetStream::encode(const SheetData& sheet)
     // Room for the whole answer at once, at the most bytes a text can take in UTF-8.
     qsizetype size = 9;
     sheet.forEachCell(
-        [&size](int, int, const SheetCell& cell) { size += 25 + 3 * cell.text.size(); });
+        [&size](int, int, const SheetCell& cell) { size += 17 + Writer::textRoom(cell.text); });
     Writer w(size);
     w.u8(kRead);
     w.u32(quint32(sheet.lastRow()));
@@ -143,9 +148,10 @@ QByteArray SheetStream::encode(const SheetData& sheet)
 
 QByteArray SheetStream::encodeRefusal(const QString& reason)
 {
-    Writer w;
+    const QString text = reason.left(kMaxReasonChars);
+    Writer w(1 + Writer::textRoom(text));
     w.u8(kRefused);
-    w.text(reason.left(kMaxReasonChars));
+    w.text(text);
     return w.bytes();
 }
 

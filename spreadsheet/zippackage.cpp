@@ -3,12 +3,13 @@
 #include "spreadsheet/sheetreaderror.h"
 
 #include <QBuffer>
+#include <QtEndian>
 
 #include <algorithm>
 
 #include <quazip.h>
 #include <quazipfile.h>
-#include <quazipnewinfo.h>
+#include <zlib.h>
 
 bool ZipPackage::isZip(const QByteArray& bytes)
 {
@@ -75,8 +76,14 @@ bool ZipPackage::inspect(const QByteArray& bytes, const ReadLimits& limits, Kind
     return true;
 }
 
-bool ZipPackage::unpack(const QByteArray& bytes, const ReadLimits& limits,
-                        const EntryVisitor& visit, QString* error)
+namespace {
+
+// A visitor that also hears the checksum the archive gives the entry.
+using ChecksummedVisitor =
+    std::function<bool(const QString& name, quint32 crc, QByteArray* contents, QString* error)>;
+
+bool unpackEntries(const QByteArray& bytes, const ReadLimits& limits,
+                   const ChecksummedVisitor& visit, QString* error)
 {
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
@@ -88,7 +95,11 @@ bool ZipPackage::unpack(const QByteArray& bytes, const ReadLimits& limits,
     qint64 unpacked = 0;
     QByteArray contents;
     for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        const QString name = zip.getCurrentFileName();
+        QuaZipFileInfo64 info;
+        if (!zip.getCurrentFileInfo(&info)) {
+            *error = QStringLiteral("архив книги повреждён или обрезан");
+            return false;
+        }
         QuaZipFile in(&zip);
         if (!in.open(QIODevice::ReadOnly)) {
             *error = QStringLiteral("архив книги повреждён или обрезан");
@@ -122,7 +133,7 @@ bool ZipPackage::unpack(const QByteArray& bytes, const ReadLimits& limits,
             *error = QStringLiteral("архив книги повреждён или обрезан");
             return false;
         }
-        if (!visit(name, &contents, error))
+        if (!visit(info.name, quint32(info.crc), &contents, error))
             return false;
     }
     if (zip.getZipError() != UNZ_OK) {
@@ -130,6 +141,105 @@ bool ZipPackage::unpack(const QByteArray& bytes, const ReadLimits& limits,
         return false;
     }
     return true;
+}
+
+// Writes a zip package of stored (uncompressed) entries whose checksums are already known:
+// the entries were just unpacked and tested, so they are not summed again.
+class StoredZipWriter
+{
+public:
+    explicit StoredZipWriter(QByteArray* out) : m_out(out) {}
+
+    // False when the entry does not fit the plain zip format's sizes.
+    bool add(const QString& name, quint32 crc, const QByteArray& contents)
+    {
+        const QByteArray encodedName = name.toUtf8();
+        const quint64 offset = quint64(m_out->size());
+        if (encodedName.size() > 0xFFFF || quint64(contents.size()) >= 0xFFFFFFFFULL ||
+            offset >= 0xFFFFFFFFULL || m_entries >= 0xFFFF)
+            return false;
+        const quint32 size = quint32(contents.size());
+        u32(m_out, 0x04034b50); // local file header
+        u16(m_out, 10);         // version needed: stored entries only
+        common(m_out, crc, size, quint16(encodedName.size()));
+        u16(m_out, 0); // extra field
+        m_out->append(encodedName);
+        m_out->append(contents);
+
+        u32(&m_directory, 0x02014b50); // central directory header
+        u16(&m_directory, 20);         // made by
+        u16(&m_directory, 10);
+        common(&m_directory, crc, size, quint16(encodedName.size()));
+        u16(&m_directory, 0); // extra field
+        u16(&m_directory, 0); // comment
+        u16(&m_directory, 0); // disk
+        u16(&m_directory, 0); // internal attributes
+        u32(&m_directory, 0); // external attributes
+        u32(&m_directory, quint32(offset));
+        m_directory.append(encodedName);
+        ++m_entries;
+        return true;
+    }
+
+    bool finish()
+    {
+        const quint64 offset = quint64(m_out->size());
+        if (offset + quint64(m_directory.size()) >= 0xFFFFFFFFULL)
+            return false;
+        m_out->append(m_directory);
+        u32(m_out, 0x06054b50); // end of central directory
+        u16(m_out, 0);
+        u16(m_out, 0);
+        u16(m_out, quint16(m_entries));
+        u16(m_out, quint16(m_entries));
+        u32(m_out, quint32(m_directory.size()));
+        u32(m_out, quint32(offset));
+        u16(m_out, 0); // comment
+        return true;
+    }
+
+private:
+    static void u16(QByteArray* out, quint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        out->append(b, 2);
+    }
+    static void u32(QByteArray* out, quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        out->append(b, 4);
+    }
+    // Flags, method (stored), time and date (1 January 1980), checksum, sizes, name length.
+    static void common(QByteArray* out, quint32 crc, quint32 size, quint16 nameLength)
+    {
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0x21);
+        u32(out, crc);
+        u32(out, size);
+        u32(out, size);
+        u16(out, nameLength);
+    }
+
+    QByteArray* m_out;
+    QByteArray m_directory;
+    int m_entries = 0;
+};
+
+} // namespace
+
+bool ZipPackage::unpack(const QByteArray& bytes, const ReadLimits& limits,
+                        const EntryVisitor& visit, QString* error)
+{
+    return unpackEntries(
+        bytes, limits,
+        [&visit](const QString& name, quint32, QByteArray* contents, QString* error) {
+            return visit(name, contents, error);
+        },
+        error);
 }
 
 bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
@@ -149,30 +259,23 @@ bool ZipPackage::repack(const QByteArray& bytes, const ReadLimits& limits, QByte
         repacked->clear();
         repacked->reserve(qsizetype(std::min<quint64>(claimed, quint64(limits.maxUnpackedBytes))));
     }
-    QBuffer outBuffer(repacked);
-    QuaZip out(&outBuffer);
-    if (!out.open(QuaZip::mdCreate)) {
-        *error = QStringLiteral("книга не может быть прочитана");
-        return false;
-    }
-    const auto write = [&](const QString& name, QByteArray* contents, QString* error) {
-        if (filter)
-            filter(name, contents);
-        QuaZipFile entry(&out);
-        if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(name), nullptr, 0, 0 /* stored */) ||
-            entry.write(*contents) != contents->size()) {
-            *error = QStringLiteral("книга не может быть прочитана");
-            return false;
-        }
-        entry.close();
-        if (entry.getZipError() != ZIP_OK) {
+    StoredZipWriter out(repacked);
+    const auto write = [&](const QString& name, quint32 crc, QByteArray* contents, QString* error) {
+        // Only a part the filter rewrote needs its checksum summed anew.
+        if (filter && filter(name, contents))
+            crc = quint32(crc32_z(0, reinterpret_cast<const Bytef*>(contents->constData()),
+                                  size_t(contents->size())));
+        if (!out.add(name, crc, *contents)) {
             *error = QStringLiteral("книга не может быть прочитана");
             return false;
         }
         return true;
     };
-    if (!unpack(bytes, limits, write, error))
+    if (!unpackEntries(bytes, limits, write, error))
         return false;
-    out.close();
-    return out.getZipError() == ZIP_OK;
+    if (!out.finish()) {
+        *error = QStringLiteral("книга не может быть прочитана");
+        return false;
+    }
+    return true;
 }

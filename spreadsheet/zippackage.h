@@ -33,8 +33,8 @@ public:
     // Unpacks every entry and packs them again, uncompressed, into a package whose headers
     // agree with its contents: a parser given it cannot be sent off by a forged size.
     // `filter`, if given, sees each entry's name and contents on the way and may change the
-    // contents.
-    using EntryFilter = std::function<void(const QString& name, QByteArray* contents)>;
+    // contents, returning true when it did.
+    using EntryFilter = std::function<bool(const QString& name, QByteArray* contents)>;
     static bool repack(const QByteArray& bytes, const ReadLimits& limits, QByteArray* repacked,
                        QString* error, const EntryFilter& filter = {});
 };

@@ -67,6 +67,12 @@ private Q_SLOTS:
         QTest::newRow("null text") << QVariant(QString());
         QTest::newRow("empty text") << QVariant(QStringLiteral(""));
         QTest::newRow("text") << QVariant(QStringLiteral("Тула, ул. Льва Толстого 😀"));
+        QTest::newRow("plain text") << QVariant(QStringLiteral("Tula, 300000"));
+        QTest::newRow("text with a NUL")
+            << QVariant(QString(QStringLiteral("a")) + QChar(0) + u'b');
+        QTest::newRow("lone surrogate")
+            << QVariant(QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"));
+        QTest::newRow("surrogate at the end") << QVariant(QStringLiteral("a") + QChar(0xD83D));
         QTest::newRow("int") << QVariant(-7);
         QTest::newRow("long long") << QVariant(qlonglong(1) << 40);
         QTest::newRow("bool") << QVariant(true);

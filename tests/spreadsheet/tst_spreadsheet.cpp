@@ -1,11 +1,13 @@
 #include "spreadsheet/csvsheetreader.h"
 #include "spreadsheet/isolatedsheetreader.h"
+#include "spreadsheet/orcussheetreader.h"
 #include "spreadsheet/relationshiptargets.h"
 #include "spreadsheet/sheetdata.h"
 #include "spreadsheet/sheetreaderror.h"
 #include "spreadsheet/sheetstream.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "spreadsheet/xlsxtemplatewriter.h"
+#include "spreadsheet/zippackage.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -723,6 +725,52 @@ private Q_SLOTS:
         }
     }
 
+    // Awkward cells go through the pipe form unchanged, the answer written at its full size.
+    void sheetStream_roundTripsAwkwardCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("number");
+        QTest::addColumn<double>("value");
+        QTest::newRow("tab and newline") << QStringLiteral("a\tb\nc\r\n") << false << 0.0;
+        QTest::newRow("cyrillic") << QStringLiteral("Ёлка, ул. Мира") << false << 0.0;
+        QTest::newRow("three-byte characters, at the limit")
+            << QString(1000, QChar(0x20AC)) << false << 0.0;
+        QTest::newRow("outside the BMP")
+            << QString::fromUcs4(U"\U0001F600 \U00020000") << false << 0.0;
+        QTest::newRow("outside the BMP, at the limit")
+            << QString::fromUcs4(std::u32string(500, U'\U0001F600').c_str(), 500) << false << 0.0;
+        QTest::newRow("number") << QStringLiteral("-0.1") << true << -0.1;
+        QTest::newRow("large number") << QStringLiteral("1e+300") << true << 1e300;
+        QTest::newRow("date") << QStringLiteral("01.02.2024 13:45:00") << false << 0.0;
+        QTest::newRow("nul character") << QString(QChar(0)) << false << 0.0;
+    }
+    void sheetStream_roundTripsAwkwardCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, number);
+        QFETCH(double, value);
+        SheetData sheet;
+        // Many cells, so that a short reckoning of the answer's size would show.
+        for (int row = 1; row <= 300; ++row) {
+            for (int column = 1; column <= 5; ++column)
+                QVERIFY(sheet.setCell(row, column, {text, number, value}, 1000));
+        }
+        sheet.noteUsedRow(400);
+        SheetData read;
+        QString reason;
+        QCOMPARE(int(SheetStream::decode(SheetStream::encode(sheet), ReadLimits(), &read, &reason)),
+                 int(SheetStream::Outcome::Read));
+        QCOMPARE(read.lastRow(), 400);
+        QCOMPARE(read.storedCells(), 1500);
+        for (int row = 1; row <= 300; row += 299) {
+            for (int column = 1; column <= 5; ++column) {
+                QCOMPARE(read.text(row, column), text);
+                QCOMPARE(read.cell(row, column).number, number);
+                QCOMPARE(read.cell(row, column).value, value);
+            }
+        }
+    }
+
     void hugeInput_staysBounded()
     {
         QTemporaryDir dir;
@@ -905,6 +953,135 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromStdString(RelationshipTargets::relative(absolute.toStdString(),
                                                                          fromFolder.toStdString())),
                  relative);
+    }
+    // Shared-string parts of the plain form are read ahead of liborcus; every text must read
+    // as liborcus reads it alone, its quirks included, and any other form is left to it.
+    void sharedStrings_readAheadAsTheParserReadsThem_data()
+    {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QStringList>("texts"); // column A, rows 1-6; empty: not checked
+        const QByteArray main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+        const auto sst = [&main](const QByteArray& items) -> QByteArray {
+            return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"" +
+                   main + "\" count=\"6\" uniqueCount=\"6\">" + items + "</sst>";
+        };
+        QTest::newRow("plain") << sst("<si><t>Иванов</t></si><si><t xml:space=\"preserve\"> "
+                                      "Петров </t></si><si><t>\t</t></si>")
+                               << QStringList{"Иванов", " Петров ", "\t"};
+        QTest::newRow("rich-text runs")
+            << sst("<si><r><rPr><b/><i/><sz val=\"11\"/><color rgb=\"FFFF0000\"/><rFont "
+                   "val=\"Arial\"/><family val=\"2\"/><charset val=\"204\"/></rPr><t>Жир</t></r><r>"
+                   "<t xml:space=\"preserve\"> обычный</t></r></si><si><t>после</t></si>")
+            << QStringList{"Жир обычный", "после"};
+        QTest::newRow("phonetic reading")
+            << sst("<si><t>漢字</t><rPh sb=\"0\" eb=\"2\"><t>かんじ</t></rPh><phoneticPr "
+                   "fontId=\"1\"/></si>")
+            << QStringList();
+        QTest::newRow("carriage returns, entities, CDATA, a comment")
+            << sst("<si><t>a\r\nb&#13;&#10;c</t></si><si><t>x &amp; &lt;y&gt; &#x1F600;</t></si>"
+                   "<si><t><![CDATA[p<q]]></t></si><si><t>до<!-- c -->после</t></si>")
+            << QStringList();
+        QTest::newRow("items without text")
+            << sst("<si><t>один</t></si><si/><si><t></t></si><si><r><t>x</t></r><r/></si>"
+                   "<si><r><rPr><b/></rPr></r></si><si><t>два</t></si>")
+            << QStringList();
+        QTest::newRow("prefixes declared, not used")
+            << QByteArray("<sst xmlns=\"" + main +
+                          "\" xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/"
+                          "2006\"><si><t>a</t></si></sst>")
+            << QStringList{"a"};
+        QTest::newRow("text over the cell limit")
+            << sst("<si><t>" + QByteArray(1500, 'x') + "</t></si><si><r><t>" +
+                   QByteArray(900, 'y') + "</t></r><r><t>" + QByteArray(900, 'z') + "</t></r></si>")
+            << QStringList{QString(1000, u'x'), QString(900, u'y') + QString(100, u'z')};
+        QTest::newRow("prefixed elements")
+            << QByteArray("<x:sst xmlns:x=\"" + main +
+                          "\"><x:si><x:t>p</x:t></x:si><x:si><x:t>q</x:t></x:si></x:sst>")
+            << QStringList();
+        QTest::newRow("prefixed attribute")
+            << QByteArray("<sst xmlns=\"" + main +
+                          "\" xmlns:mc=\"urn:x\" mc:Ignorable=\"x14\"><si><t>a</t></si></sst>")
+            << QStringList();
+        QTest::newRow("other elements")
+            << sst("<si><t>a</t><extra><t>b</t></extra></si><si><t>c</t>"
+                   "</si><extLst><ext/></extLst>")
+            << QStringList();
+        QTest::newRow("text outside an item") << sst("<t>a</t><si><t>b</t></si>") << QStringList();
+        QTest::newRow("another namespace")
+            << QByteArray("<sst xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"><si><t>a"
+                          "</t></si></sst>")
+            << QStringList();
+        QTest::newRow("no namespace")
+            << QByteArray("<sst><si><t>a</t></si></sst>") << QStringList();
+        QTest::newRow("mismatched tags") << sst("<si><t>a</si></t>") << QStringList();
+        QTest::newRow("cut short") << sst("<si><t>a</t></si><si><t>b").left(120) << QStringList();
+        QTest::newRow("empty table") << sst("") << QStringList();
+    }
+    void sharedStrings_readAheadAsTheParserReadsThem()
+    {
+        QFETCH(QByteArray, table);
+        QFETCH(QStringList, texts);
+        QByteArray rows;
+        for (int row = 1; row <= 6; ++row)
+            rows += QStringLiteral("<row r=\"%1\"><c r=\"A%1\" t=\"s\"><v>%2</v></c></row>")
+                        .arg(row)
+                        .arg(row - 1)
+                        .toUtf8();
+        const QByteArray workbook =
+            withPart(xlsxWithPart(fixture("recipients.xlsx"), "xl/sharedStrings.xml", table),
+                     "xl/worksheets/sheet1.xml", sheetXml(rows));
+        const auto read = [&workbook](OrcusSheetReader::SharedStrings by, QString* error) {
+            SheetData sheet;
+            if (!OrcusSheetReader::read(workbook, ReadLimits(), &sheet, error, by))
+                return QStringList{QStringLiteral("refused")};
+            QStringList cells;
+            for (int row = 1; row <= 6; ++row)
+                cells << sheet.text(row, 1);
+            return cells;
+        };
+        QString aheadError, parserError;
+        const QStringList ahead = read(OrcusSheetReader::SharedStrings::ReadAhead, &aheadError);
+        const QStringList parser = read(OrcusSheetReader::SharedStrings::ParserOnly, &parserError);
+        QCOMPARE(ahead, parser);
+        QCOMPARE(aheadError, parserError);
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(ahead.at(i), texts.at(i));
+    }
+
+    // The parser is handed a package written anew; each entry must unpack, checksum tested,
+    // to what the filter left of it, rewritten or not.
+    void repack_keepsEveryEntryChecksummed()
+    {
+        const QByteArray big(200 * 1024, 'x');
+        const QByteArray source = zipOf({{"keep.xml", "<a>unchanged</a>"},
+                                         {"rewrite.xml", "<a>old</a>"},
+                                         {"empty.bin", QByteArray()},
+                                         {"папка/имя.xml", big}});
+        const auto filter = [](const QString& name, QByteArray* contents) {
+            if (name != QStringLiteral("rewrite.xml"))
+                return false;
+            *contents = "<a>new, longer than before</a>";
+            return true;
+        };
+        QByteArray repacked;
+        QString error;
+        QVERIFY2(ZipPackage::repack(source, ReadLimits(), &repacked, &error, filter),
+                 qPrintable(error));
+        QList<std::pair<QString, QByteArray>> entries;
+        QVERIFY2(ZipPackage::unpack(
+                     repacked, ReadLimits(),
+                     [&entries](const QString& name, QByteArray* contents, QString*) {
+                         entries.append({name, *contents});
+                         return true;
+                     },
+                     &error),
+                 qPrintable(error));
+        const QList<std::pair<QString, QByteArray>> expected = {
+            {"keep.xml", "<a>unchanged</a>"},
+            {"rewrite.xml", "<a>new, longer than before</a>"},
+            {"empty.bin", QByteArray()},
+            {"папка/имя.xml", big}};
+        QCOMPARE(entries, expected);
     }
     // The whole workbook of that finding: its broken relationship leads to no sheet.
     void relationshipFinding_readsAsAnEmptySheet()
