@@ -107,6 +107,11 @@ int runChild(int argc, char** argv)
             QTest::sendKeyEvent(QTest::Release, typed.editor, key, text, Qt::NoModifier);
             grid->viewport()->repaint();
             boxStrokes << ms(t);
+            // BENCH_STROKES=1 prints every stroke, to find the slow ones.
+            if (qEnvironmentVariableIsSet("BENCH_STROKES"))
+                std::printf("    %s %s -> %d rows: %.1f ms\n", typed.box,
+                            key == Qt::Key_Backspace ? "backspace" : qPrintable(text),
+                            klient->recordCount(), boxStrokes.last());
         };
         for (const QChar ch : typed.text)
             stroke(Qt::Key_unknown, QString(ch));

@@ -964,7 +964,22 @@ void Cursor::narrowFilter()
         return;
     }
     checkBrowseMode();
-    std::erase_if(m_subset, [this](const Row* row) { return !passes(*row); });
+    if (m_subset.size() * 4 >= m_storage.size()) {
+        // A view of many rows is tested in the order the rows lie in memory, as a pass over
+        // every row is: taken in the view's order, each row's values would be a fresh miss of
+        // the processor's cache. The scratch flag tells which rows are in view.
+        for (const auto& row : m_storage)
+            row->passed = false;
+        for (Row* row : m_subset)
+            row->passed = true;
+        for (const auto& row : m_storage) {
+            if (row->passed)
+                row->passed = passes(*row);
+        }
+        std::erase_if(m_subset, [](const Row* row) { return !row->passed; });
+    } else {
+        std::erase_if(m_subset, [this](const Row* row) { return !passes(*row); });
+    }
     m_current = view().empty() ? -1 : 0;
     m_link.markDetailsStale(); // the current row changed: the detail rows follow it
     m_bof = true;
