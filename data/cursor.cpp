@@ -998,6 +998,34 @@ void Cursor::setMaster(Cursor* master, const QString& masterField, const QString
     m_link.follow(master, master->m_link, master->fieldIndex(masterField), fieldIndex(detailField));
 }
 
+std::vector<int> Cursor::positionsInStoredOrder() const
+{
+    ensureDetailRange();
+    const auto& rows = view();
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(rows.size());
+    for (int i = 0; i < int(rows.size()); ++i)
+        byId.emplace_back(rows[i]->rowId, i);
+    std::sort(byId.begin(), byId.end());
+    std::vector<int> positions;
+    positions.reserve(byId.size());
+    for (const auto& [rowId, position] : byId)
+        positions.push_back(position);
+    return positions;
+}
+
+bool Cursor::keepsPositionsStoring(const QStringList& fields) const
+{
+    if (!isOpen() || m_untestedInView || m_link.hasMaster() || m_appendFrom >= 0)
+        return false;
+    for (const QString& field : fields) {
+        const int index = fieldIndex(field);
+        if (index < 0 || m_rowOrder.uses(index))
+            return false;
+    }
+    return true;
+}
+
 void Cursor::disableControls()
 {
     ++m_disableCount;
