@@ -338,6 +338,13 @@ private Q_SLOTS:
         QTest::newRow("narrow texts") << narrow;
         QTest::newRow("with texts without a byte")
             << narrow + QStringList{"Ѣлка", "Straße", "STRASSE", "Müller"};
+        // Many rows sharing long beginnings, equal texts among them.
+        QStringList alike;
+        for (int i = 0; i < 120; ++i)
+            alike << QStringLiteral("Александрова Анна %1").arg(i % 37)
+                  << (i % 3 ? QStringLiteral("Александров") : QStringLiteral("АЛЕКСАНДРОВ Б"));
+        QTest::newRow("many alike") << alike;
+        QTest::newRow("many alike, one without a byte") << alike + QStringList{"Ѣлка"};
     }
     void sort_ordersAsTheCollation()
     {
