@@ -343,6 +343,7 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
         fail(QStringLiteral("не удалось добавить запись"), statement.error());
     noteOwnWrite();
     noteBatchValues(columns, values, false);
+    noteBatchWriteElsewhere();
     return sqlite3_last_insert_rowid(m_handle);
 }
 
@@ -414,6 +415,7 @@ void SqliteTableStore::remove(qint64 rowId)
     exec(q, QStringLiteral("не удалось удалить запись"));
     noteOwnWrite();
     m_batchMax.clear(); // the largest value may have gone
+    noteBatchWriteElsewhere();
 }
 
 void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
@@ -510,6 +512,15 @@ void SqliteTableStore::setBatchCache(BatchCache size)
     QSqlQuery(database())
         .exec(size == BatchCache::Large ? QStringLiteral("PRAGMA cache_size=-131072")
                                         : QStringLiteral("PRAGMA cache_size=-2000"));
+}
+
+void SqliteTableStore::noteBatchWriteElsewhere()
+{
+    // Rows added or removed change every index of the table, at places no order of the walk
+    // foretells: their pages want the large cache.
+    m_updatesInOrder = 0;
+    if (m_inBatch && m_batchCache == BatchCache::Small)
+        setBatchCache(BatchCache::Large);
 }
 
 void SqliteTableStore::noteBatchUpdateOrder(qint64 rowId)

@@ -71,6 +71,7 @@ private:
     };
     void setBatchCache(BatchCache size);
     void noteBatchUpdateOrder(qint64 rowId);
+    void noteBatchWriteElsewhere();
 
     // Within a batch no other writer can store, so a column's largest value is read once and
     // then followed through the batch's own writes instead of being asked for on every row.

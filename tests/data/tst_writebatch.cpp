@@ -149,12 +149,15 @@ private Q_SLOTS:
     void updatesInFileOrder_holdFewPages_data()
     {
         QTest::addColumn<bool>("inFileOrder");
-        QTest::newRow("in the file's order") << true;
-        QTest::newRow("backwards") << false;
+        QTest::addColumn<bool>("thenAdded"); // rows added after the updates, in the batch
+        QTest::newRow("in the file's order") << true << false;
+        QTest::newRow("backwards") << false << false;
+        QTest::newRow("in the file's order, then rows added") << true << true;
     }
     void updatesInFileOrder_holdFewPages()
     {
         QFETCH(bool, inFileOrder);
+        QFETCH(bool, thenAdded);
         SqliteTableStore store(m_book->install.databaseFolder(), QStringLiteral("Klient.DB"),
                                QStringLiteral("Klient"));
         store.open();
@@ -177,12 +180,23 @@ private Q_SLOTS:
             sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
             used = std::max(used, now);
         }
-        store.commitBatch();
         constexpr int kMiB = 1024 * 1024;
         if (inFileOrder)
             QVERIFY2(used < 3 * kMiB, qPrintable(QString::number(used)));
         else
             QVERIFY2(used > 5 * kMiB, qPrintable(QString::number(used)));
+        if (thenAdded) {
+            // Added rows go into every index: they get the large cache back.
+            used = 0;
+            for (int i = 0; i < kRows; ++i) {
+                store.insert(columns, {QString::number(i), QString(3000, u'c')});
+                int now = 0;
+                sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+                used = std::max(used, now);
+            }
+            QVERIFY2(used > 3 * kMiB, qPrintable(QString::number(used)));
+        }
+        store.commitBatch();
         QSqlQuery count(store.database());
         QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM Klient WHERE Prm LIKE 'b%'")));
         QVERIFY(count.next());
