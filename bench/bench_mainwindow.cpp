@@ -79,6 +79,21 @@ int runChild(int argc, char** argv)
     // BENCH_START_ONLY=1 stops here, for profiling the start alone.
     if (qEnvironmentVariableIsSet("BENCH_START_ONLY"))
         return 0;
+    // BENCH_SORT=1 times the list sorted by name, backwards and back, as the start sorts it.
+    if (qEnvironmentVariableIsSet("BENCH_SORT")) {
+        QList<double> sorts;
+        for (int i = 0; i < 3; ++i) {
+            for (const char* index : {"Name2", "Name1"}) {
+                QElapsedTimer t;
+                t.start();
+                klient->setIndexName(QLatin1String(index));
+                sorts << ms(t);
+            }
+        }
+        std::sort(sorts.begin(), sorts.end());
+        std::printf("  sorted by name:                 %8.1f ms median, %.1f ms least\n",
+                    sorts.at(sorts.size() / 2), sorts.first());
+    }
 
     // Keystrokes in each search box: typing narrows, deleting widens; each ends with the list
     // repainted.
@@ -107,6 +122,11 @@ int runChild(int argc, char** argv)
             QTest::sendKeyEvent(QTest::Release, typed.editor, key, text, Qt::NoModifier);
             grid->viewport()->repaint();
             boxStrokes << ms(t);
+            // BENCH_STROKES=1 prints every stroke, to find the slow ones.
+            if (qEnvironmentVariableIsSet("BENCH_STROKES"))
+                std::printf("    %s %s -> %d rows: %.1f ms\n", typed.box,
+                            key == Qt::Key_Backspace ? "backspace" : qPrintable(text),
+                            klient->recordCount(), boxStrokes.last());
         };
         for (const QChar ch : typed.text)
             stroke(Qt::Key_unknown, QString(ch));

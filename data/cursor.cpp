@@ -964,7 +964,22 @@ void Cursor::narrowFilter()
         return;
     }
     checkBrowseMode();
-    std::erase_if(m_subset, [this](const Row* row) { return !passes(*row); });
+    if (m_subset.size() * 4 >= m_storage.size()) {
+        // A view of many rows is tested in the order the rows lie in memory, as a pass over
+        // every row is: taken in the view's order, each row's values would be a fresh miss of
+        // the processor's cache. The scratch flag tells which rows are in view.
+        for (const auto& row : m_storage)
+            row->passed = false;
+        for (Row* row : m_subset)
+            row->passed = true;
+        for (const auto& row : m_storage) {
+            if (row->passed)
+                row->passed = passes(*row);
+        }
+        std::erase_if(m_subset, [](const Row* row) { return !row->passed; });
+    } else {
+        std::erase_if(m_subset, [this](const Row* row) { return !passes(*row); });
+    }
     m_current = view().empty() ? -1 : 0;
     m_link.markDetailsStale(); // the current row changed: the detail rows follow it
     m_bof = true;
@@ -981,6 +996,34 @@ void Cursor::setLookup(const QString& field, Cursor* lookupCursor, const QString
 void Cursor::setMaster(Cursor* master, const QString& masterField, const QString& detailField)
 {
     m_link.follow(master, master->m_link, master->fieldIndex(masterField), fieldIndex(detailField));
+}
+
+std::vector<int> Cursor::positionsInStoredOrder() const
+{
+    ensureDetailRange();
+    const auto& rows = view();
+    std::vector<std::pair<qint64, int>> byId;
+    byId.reserve(rows.size());
+    for (int i = 0; i < int(rows.size()); ++i)
+        byId.emplace_back(rows[i]->rowId, i);
+    std::sort(byId.begin(), byId.end());
+    std::vector<int> positions;
+    positions.reserve(byId.size());
+    for (const auto& [rowId, position] : byId)
+        positions.push_back(position);
+    return positions;
+}
+
+bool Cursor::keepsPositionsStoring(const QStringList& fields) const
+{
+    if (!isOpen() || m_untestedInView || m_link.hasMaster() || m_appendFrom >= 0)
+        return false;
+    for (const QString& field : fields) {
+        const int index = fieldIndex(field);
+        if (index < 0 || m_rowOrder.uses(index))
+            return false;
+    }
+    return true;
 }
 
 void Cursor::disableControls()

@@ -129,6 +129,12 @@ public:
     void beginAppending();
     void endAppending() noexcept;
 
+    // Positions of the rows in view, ordered as the store keeps the rows (by row id).
+    std::vector<int> positionsInStoredOrder() const;
+    // Whether storing changes of these fields leaves every row in view at its position: the
+    // order does not use them and no refresh will test the view again.
+    bool keepsPositionsStoring(const QStringList& fields) const;
+
     // Bound controls stop hearing about changes until the last enableControls().
     void disableControls();
     void enableControls();

@@ -11,6 +11,7 @@
 #include <array>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -78,31 +79,99 @@ template <typename Unit> struct SortKeys
     std::vector<Unit> keys;
     std::vector<Keyed> keyed;
 
+    static constexpr std::uint32_t kPrefixUnits = 8 / sizeof(Unit);
+
     std::basic_string_view<Unit> key(const Keyed& k) const
     {
         return std::basic_string_view<Unit>(keys.data() + k.from, k.size);
     }
+    // The units of a key from `offset` on as one number, padded with zeros: numbers compare
+    // as those units do.
+    quint64 prefixAt(const Keyed& k, std::uint32_t offset) const
+    {
+        quint64 prefix = 0;
+        for (std::uint32_t i = offset; i < offset + kPrefixUnits; ++i) {
+            const quint64 unit =
+                i < k.size ? quint64(std::make_unsigned_t<Unit>(keys[k.from + i])) : 0u;
+            prefix = (prefix << (8 * sizeof(Unit))) | unit;
+        }
+        return prefix;
+    }
     // append(row, keys) appends the row's key; false gives up.
     template <typename Append> bool fill(const std::vector<CursorRow*>& rows, Append append)
     {
-        constexpr std::uint32_t kPrefixUnits = 8 / sizeof(Unit);
         keyed.reserve(rows.size());
         for (CursorRow* row : rows) {
             const auto from = std::uint32_t(keys.size());
             if (!append(row, keys))
                 return false;
-            const auto size = std::uint32_t(keys.size() - from);
-            quint64 prefix = 0;
-            for (std::uint32_t i = 0; i < kPrefixUnits; ++i) {
-                const quint64 unit =
-                    i < size ? quint64(std::make_unsigned_t<Unit>(keys[from + i])) : 0u;
-                prefix = (prefix << (8 * sizeof(Unit))) | unit;
-            }
-            keyed.push_back({prefix, from, size, row});
+            Keyed k{0, from, std::uint32_t(keys.size() - from), row};
+            k.prefix = prefixAt(k, 0);
+            keyed.push_back(k);
         }
         return true;
     }
 };
+
+// Sorts keyed rows by their prefixes, a byte at a time from the last (a radix sort: a few
+// passes over the rows however alike their texts are); keeps the order of equal prefixes.
+template <typename Keyed>
+void sortByPrefix(Keyed* first, Keyed* last, std::vector<Keyed>& scratch, bool descending)
+{
+    const auto count = std::size_t(last - first);
+    scratch.resize(std::max(scratch.size(), count));
+    Keyed* from = first;
+    Keyed* to = scratch.data();
+    for (int shift = 0; shift < 64; shift += 8) {
+        const auto digit = [&](const Keyed& k) {
+            return std::size_t(((descending ? ~k.prefix : k.prefix) >> shift) & 0xff);
+        };
+        std::array<std::size_t, 256> start{};
+        for (const Keyed* k = from; k != from + count; ++k)
+            ++start[digit(*k)];
+        // A byte that every row has alike orders nothing.
+        if (std::find(start.begin(), start.end(), count) != start.end())
+            continue;
+        std::size_t at = 0;
+        for (std::size_t& n : start)
+            at += std::exchange(n, at);
+        for (const Keyed* k = from; k != from + count; ++k)
+            to[start[digit(*k)]++] = *k;
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + count, first);
+}
+
+// Sorts rows whose keys agree before `offset`: by the next units of their keys while many rows
+// share them, then by whole keys and `less`.
+template <typename Unit, typename Less>
+void sortRun(typename SortKeys<Unit>::Keyed* first, typename SortKeys<Unit>::Keyed* last,
+             std::uint32_t offset, SortKeys<Unit>& keys,
+             std::vector<typename SortKeys<Unit>::Keyed>& scratch, bool descending,
+             const Less& less)
+{
+    using Keyed = typename SortKeys<Unit>::Keyed;
+    constexpr std::ptrdiff_t kFewRows = 32;
+    const bool keysGoOn = std::any_of(first, last, [&](const Keyed& k) { return k.size > offset; });
+    if (last - first <= kFewRows || !keysGoOn) {
+        std::sort(first, last, less);
+        return;
+    }
+    if (offset > 0) {
+        for (Keyed* k = first; k != last; ++k)
+            k->prefix = keys.prefixAt(*k, offset);
+    }
+    sortByPrefix(first, last, scratch, descending);
+    for (Keyed* run = first; run != last;) {
+        Keyed* end =
+            std::find_if(run + 1, last, [&](const Keyed& k) { return k.prefix != run->prefix; });
+        if (end - run > 1)
+            sortRun(run, end, offset + SortKeys<Unit>::kPrefixUnits, keys, scratch, descending,
+                    less);
+        run = end;
+    }
+}
 
 // Sorts the rows by their keys; equal keys fall to `tie` (the row id or the further fields).
 template <typename Unit, typename Tie>
@@ -110,16 +179,17 @@ void sortByKeys(std::vector<CursorRow*>& rows, SortKeys<Unit>& keys, bool descen
                 const Tie& tie)
 {
     using Keyed = typename SortKeys<Unit>::Keyed;
-    std::sort(keys.keyed.begin(), keys.keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.prefix != b.prefix)
-            return descending ? a.prefix > b.prefix : a.prefix < b.prefix;
+    std::vector<Keyed>& keyed = keys.keyed;
+    const auto less = [&](const Keyed& a, const Keyed& b) {
         const int cmp = keys.key(a).compare(keys.key(b));
         if (cmp != 0)
             return descending ? cmp > 0 : cmp < 0;
         return tie(*a.row, *b.row);
-    });
-    for (std::size_t i = 0; i < keys.keyed.size(); ++i)
-        rows[i] = keys.keyed[i].row;
+    };
+    std::vector<Keyed> scratch;
+    sortRun(keyed.data(), keyed.data() + keyed.size(), 0, keys, scratch, descending, less);
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        rows[i] = keyed[i].row;
 }
 
 } // namespace
@@ -159,8 +229,12 @@ bool RowOrder::before(const CursorRow* a, const CursorRow* b) const
 void RowOrder::sort(std::vector<CursorRow*>& rows) const
 {
     if (m_fields.isEmpty()) {
-        std::sort(rows.begin(), rows.end(),
-                  [](const CursorRow* a, const CursorRow* b) { return a->rowId < b->rowId; });
+        // Rows read from the file come in this order already.
+        const auto byId = [](const CursorRow* a, const CursorRow* b) {
+            return a->rowId < b->rowId;
+        };
+        if (!std::is_sorted(rows.begin(), rows.end(), byId))
+            std::sort(rows.begin(), rows.end(), byId);
         return;
     }
     // Ordered by a text: every row's key goes into one block for the sort and is dropped

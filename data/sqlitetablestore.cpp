@@ -343,6 +343,7 @@ qint64 SqliteTableStore::insert(const QStringList& columns, const QVariantList& 
         fail(QStringLiteral("не удалось добавить запись"), statement.error());
     noteOwnWrite();
     noteBatchValues(columns, values, false);
+    noteBatchWriteElsewhere();
     return sqlite3_last_insert_rowid(m_handle);
 }
 
@@ -404,6 +405,7 @@ void SqliteTableStore::update(qint64 rowId, const QStringList& columns, const QV
         fail(QStringLiteral("не удалось сохранить запись"), statement.error());
     noteOwnWrite();
     noteBatchValues(columns, values, true);
+    noteBatchUpdateOrder(rowId);
 }
 
 void SqliteTableStore::remove(qint64 rowId)
@@ -413,6 +415,7 @@ void SqliteTableStore::remove(qint64 rowId)
     exec(q, QStringLiteral("не удалось удалить запись"));
     noteOwnWrite();
     m_batchMax.clear(); // the largest value may have gone
+    noteBatchWriteElsewhere();
 }
 
 void SqliteTableStore::removeWithDetail(qint64 rowId, TableStore& detail,
@@ -495,10 +498,47 @@ void SqliteTableStore::beginBatch()
     exec(prepared(QStringLiteral("BEGIN IMMEDIATE")), QStringLiteral("не удалось начать запись"));
     m_inBatch = true;
     m_batchMax.clear();
+    m_lastUpdated = -1;
+    m_updatesInOrder = 0;
     // A bulk walk touches every index of the table: hold all their pages, so that the
     // batch neither re-reads them nor spills half-written pages to the log. The cache
     // only grows as pages are used, and is given back when the batch ends.
-    QSqlQuery(database()).exec(QStringLiteral("PRAGMA cache_size=-131072"));
+    setBatchCache(BatchCache::Large);
+}
+
+void SqliteTableStore::setBatchCache(BatchCache size)
+{
+    m_batchCache = size;
+    QSqlQuery(database())
+        .exec(size == BatchCache::Large ? QStringLiteral("PRAGMA cache_size=-131072")
+                                        : QStringLiteral("PRAGMA cache_size=-2000"));
+}
+
+void SqliteTableStore::noteBatchWriteElsewhere()
+{
+    // Rows added or removed change every index of the table, at places no order of the walk
+    // foretells: their pages want the large cache.
+    m_updatesInOrder = 0;
+    if (m_inBatch && m_batchCache == BatchCache::Small)
+        setBatchCache(BatchCache::Large);
+}
+
+void SqliteTableStore::noteBatchUpdateOrder(qint64 rowId)
+{
+    if (!m_inBatch)
+        return;
+    // Rows updated in the order the file keeps them dirty its pages one after another, each
+    // page done with once the walk has passed it: a small cache writes each page to the log
+    // once, where the large one would hold every page of the table until the commit. A walk
+    // that turns back gets the large cache again.
+    constexpr int kInOrderRun = 64;
+    const bool inOrder = rowId > m_lastUpdated;
+    m_lastUpdated = rowId;
+    m_updatesInOrder = inOrder ? m_updatesInOrder + 1 : 0;
+    if (m_updatesInOrder == kInOrderRun && m_batchCache == BatchCache::Large)
+        setBatchCache(BatchCache::Small);
+    else if (!inOrder && m_batchCache == BatchCache::Small)
+        setBatchCache(BatchCache::Large);
 }
 
 void SqliteTableStore::commitBatch()

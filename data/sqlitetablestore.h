@@ -64,6 +64,14 @@ private:
     void releaseBatchCache();
     void readSchema();
     void noteBatchValues(const QStringList& columns, const QVariantList& values, bool updated);
+    enum class BatchCache
+    {
+        Large,
+        Small
+    };
+    void setBatchCache(BatchCache size);
+    void noteBatchUpdateOrder(qint64 rowId);
+    void noteBatchWriteElsewhere();
 
     // Within a batch no other writer can store, so a column's largest value is read once and
     // then followed through the batch's own writes instead of being asked for on every row.
@@ -73,6 +81,10 @@ private:
         qint64 value;
     };
     std::vector<BatchMax> m_batchMax;
+    // The batch's updates so far: the last row id and how many came in a row in file order.
+    qint64 m_lastUpdated = -1;
+    int m_updatesInOrder = 0;
+    BatchCache m_batchCache = BatchCache::Large;
 
     QString m_folder, m_fileName, m_table, m_path;
     QString m_connection;

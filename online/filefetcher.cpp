@@ -7,8 +7,7 @@
 #include <QSaveFile>
 
 FileFetcher::FileFetcher(QObject* parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this)),
-      m_ssl(QSslConfiguration::defaultConfiguration())
+    : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
     m_network->setProxy(QNetworkProxy::NoProxy);
 }
@@ -42,7 +41,8 @@ bool FileFetcher::GetInetFile(const QUrl& fileURL, const QString& FileName)
         return true;
     }
     QNetworkRequest request(fileURL);
-    request.setSslConfiguration(m_ssl);
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
     // Redirects are followed only to a place at least as safe (never HTTPS to HTTP).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);

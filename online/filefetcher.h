@@ -6,6 +6,8 @@
 #include <QSslConfiguration>
 #include <QUrl>
 
+#include <optional>
+
 class QNetworkAccessManager;
 
 // Fetches one file over HTTPS only, without blocking the window: the whole response is
@@ -41,7 +43,9 @@ private:
 
     QNetworkAccessManager* m_network;
     QPointer<QNetworkReply> m_reply;
-    QSslConfiguration m_ssl;
+    // Until one is set, requests keep Qt's default: asking for it at construction would load
+    // the TLS library at program start.
+    std::optional<QSslConfiguration> m_ssl;
     qint64 m_limit = kDefaultLimit;
     QByteArray m_body;
     QString m_fileName;

@@ -5,6 +5,8 @@
 #include "recipients/controlssuspension.h"
 #include "recipients/headertitles.h"
 
+#include <functional>
+
 namespace {
 
 const QString kTrue = QStringLiteral("True");
@@ -33,6 +35,24 @@ KindFields fieldsOf(PrintMarks::EnvelopeKind kind)
 bool hasCurrentRow(const Cursor& klient)
 {
     return klient.isOpen() && !klient.isEmpty();
+}
+
+// Runs step on every row in view, each current in turn, ending on the last row as a walk
+// from first to last does. Where storing the fields keeps the rows in place, the rows are
+// taken in the order the file keeps them, so that a walk over a large table writes its pages
+// one after another instead of holding all of them until the commit.
+void walkRows(Cursor& klient, const QStringList& writtenFields, const std::function<void()>& step)
+{
+    if (!klient.keepsPositionsStoring(writtenFields)) {
+        for (klient.first(); !klient.eof(); klient.next())
+            step();
+        return;
+    }
+    for (const int position : klient.positionsInStoredOrder()) {
+        klient.moveTo(position);
+        step();
+    }
+    klient.last();
 }
 
 } // namespace
@@ -66,15 +86,17 @@ void PrintMarks::setSimpleOnVisibleRows(Cursor& klient, bool mark)
 {
     ControlsSuspension suspension(klient);
     WriteBatch batch(klient, WriteBatch::OnFailure::AllOrNothing);
-    for (klient.first(); !klient.eof(); klient.next()) {
-        klient.edit();
-        klient.setValue(QStringLiteral("MetPrint"), mark ? kTrue : kFalse);
-        if (mark) {
-            klient.setValue(QStringLiteral("MetOpis"), kFalse);
-            klient.setValue(QStringLiteral("MetZakaz"), kFalse);
-        }
-        klient.refresh();
-    }
+    walkRows(klient,
+             {QStringLiteral("MetPrint"), QStringLiteral("MetOpis"), QStringLiteral("MetZakaz")},
+             [&] {
+                 klient.edit();
+                 klient.setValue(QStringLiteral("MetPrint"), mark ? kTrue : kFalse);
+                 if (mark) {
+                     klient.setValue(QStringLiteral("MetOpis"), kFalse);
+                     klient.setValue(QStringLiteral("MetZakaz"), kFalse);
+                 }
+                 klient.refresh();
+             });
     batch.commit();
 }
 
@@ -83,9 +105,9 @@ void PrintMarks::clearAll(Cursor& klient)
     ControlsSuspension suspension(klient);
     klient.setFiltered(false);
     WriteBatch batch(klient, WriteBatch::OnFailure::AllOrNothing);
-    const QString marks[] = {QStringLiteral("MetPrint"), QStringLiteral("MetZakaz"),
-                             QStringLiteral("MetOpis"), QStringLiteral("MetUvedomlenie")};
-    for (klient.first(); !klient.eof(); klient.next()) {
+    const QStringList marks = {QStringLiteral("MetPrint"), QStringLiteral("MetZakaz"),
+                               QStringLiteral("MetOpis"), QStringLiteral("MetUvedomlenie")};
+    walkRows(klient, marks, [&] {
         for (const QString& mark : marks) {
             if (klient.text(mark) == kTrue) {
                 klient.edit();
@@ -93,7 +115,7 @@ void PrintMarks::clearAll(Cursor& klient)
                 klient.refresh();
             }
         }
-    }
+    });
     batch.commit();
 }
 

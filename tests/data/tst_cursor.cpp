@@ -338,6 +338,13 @@ private Q_SLOTS:
         QTest::newRow("narrow texts") << narrow;
         QTest::newRow("with texts without a byte")
             << narrow + QStringList{"Ѣлка", "Straße", "STRASSE", "Müller"};
+        // Many rows sharing long beginnings, equal texts among them.
+        QStringList alike;
+        for (int i = 0; i < 120; ++i)
+            alike << QStringLiteral("Александрова Анна %1").arg(i % 37)
+                  << (i % 3 ? QStringLiteral("Александров") : QStringLiteral("АЛЕКСАНДРОВ Б"));
+        QTest::newRow("many alike") << alike;
+        QTest::newRow("many alike, one without a byte") << alike + QStringList{"Ѣлка"};
     }
     void sort_ordersAsTheCollation()
     {
@@ -420,6 +427,44 @@ private Q_SLOTS:
         QVERIFY(k->bof());
         k->last();
         QCOMPARE(k->text(QStringLiteral("Adres")), QStringLiteral("Москва"));
+    }
+
+    void narrowFilter_equalsAFullPass_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("expectedRows");
+        // Most of the rows in view, and a few of them: tested in either order of the rows.
+        QTest::newRow("most rows in view") << QString() << QStringLiteral("17") << 11;
+        QTest::newRow("few rows in view") << QStringLiteral("17") << QStringLiteral("177") << 2;
+    }
+
+    // A stricter filter re-tests the rows in view only; the rows left are those a full pass
+    // finds, in the view's order, a row edited in view included.
+    void narrowFilter_equalsAFullPass()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, expectedRows);
+        Cursor* k = m_dm->Klient();
+        // Stored in another order than the names'.
+        for (int i = 0; i < 80; ++i)
+            addKlient(*m_dm, QString::number(100 + (i * 33) % 80));
+        QString needle = before;
+        k->setFilterCallback([&needle](const RowRef& row) {
+            return row.text(QStringLiteral("Name")).contains(needle);
+        });
+        k->setFiltered(true);
+        QVERIFY(k->locate(QStringLiteral("Name"), QStringLiteral("171")));
+        k->edit();
+        k->setValue(QStringLiteral("Name"), QStringLiteral("1777"));
+        k->post();
+        needle = after;
+        k->narrowFilter();
+        const QStringList narrowed = names(k);
+        k->setFiltered(true);
+        QCOMPARE(narrowed, names(k));
+        QCOMPARE(narrowed.size(), expectedRows);
     }
 
     // A walk that stores rows no longer matching the filter must still visit every row.

@@ -6,8 +6,13 @@
 #include "tests/support/openaddressbook.h"
 
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QtTest>
+
+#include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -136,6 +141,66 @@ private Q_SLOTS:
         Cursor& k = *m_dm->Klient();
         k.close();
         QVERIFY_THROWS_EXCEPTION(DataError, WriteBatch{k});
+    }
+
+    // A batch updating rows in the order the file keeps them holds a few pages until the
+    // commit, not every page it wrote; one going any other way keeps them all, and both
+    // store every row.
+    void updatesInFileOrder_holdFewPages_data()
+    {
+        QTest::addColumn<bool>("inFileOrder");
+        QTest::addColumn<bool>("thenAdded"); // rows added after the updates, in the batch
+        QTest::newRow("in the file's order") << true << false;
+        QTest::newRow("backwards") << false << false;
+        QTest::newRow("in the file's order, then rows added") << true << true;
+    }
+    void updatesInFileOrder_holdFewPages()
+    {
+        QFETCH(bool, inFileOrder);
+        QFETCH(bool, thenAdded);
+        SqliteTableStore store(m_book->install.databaseFolder(), QStringLiteral("Klient.DB"),
+                               QStringLiteral("Klient"));
+        store.open();
+        const QStringList columns = {QStringLiteral("Name"), QStringLiteral("Prm")};
+        // About 3 MiB of rows, more than the cache a single write gets.
+        constexpr int kRows = 1000;
+        QList<qint64> ids;
+        store.beginBatch();
+        for (int i = 0; i < kRows; ++i)
+            ids << store.insert(columns, {QString::number(i), QString(3000, u'a')});
+        store.commitBatch();
+        if (!inFileOrder)
+            std::reverse(ids.begin(), ids.end());
+        sqlite3* handle = *static_cast<sqlite3* const*>(store.database().driver()->handle().data());
+        int used = 0, highest = 0;
+        store.beginBatch();
+        for (const qint64 id : ids) {
+            store.update(id, {QStringLiteral("Prm")}, {QString(3000, u'b')});
+            int now = 0;
+            sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+            used = std::max(used, now);
+        }
+        constexpr int kMiB = 1024 * 1024;
+        if (inFileOrder)
+            QVERIFY2(used < 3 * kMiB, qPrintable(QString::number(used)));
+        else
+            QVERIFY2(used > 5 * kMiB, qPrintable(QString::number(used)));
+        if (thenAdded) {
+            // Added rows go into every index: they get the large cache back.
+            used = 0;
+            for (int i = 0; i < kRows; ++i) {
+                store.insert(columns, {QString::number(i), QString(3000, u'c')});
+                int now = 0;
+                sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+                used = std::max(used, now);
+            }
+            QVERIFY2(used > 3 * kMiB, qPrintable(QString::number(used)));
+        }
+        store.commitBatch();
+        QSqlQuery count(store.database());
+        QVERIFY(count.exec(QStringLiteral("SELECT COUNT(*) FROM Klient WHERE Prm LIKE 'b%'")));
+        QVERIFY(count.next());
+        QCOMPARE(count.value(0).toInt(), kRows);
     }
 
 private:

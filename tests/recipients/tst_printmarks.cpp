@@ -140,6 +140,51 @@ private Q_SLOTS:
         QCOMPARE(marks.count(expected), 50);
     }
 
+    // Marking the rows in view marks them and no others, clearing clears every row, and
+    // either walk ends on the last row: whether the rows are taken in the file's order or,
+    // with a row added to the view since it was filtered, in the view's.
+    void markAndClearAll_coverTheRowsAndEndOnTheLast_data()
+    {
+        QTest::addColumn<bool>("addedInView");
+        QTest::newRow("rows as filtered") << false;
+        QTest::newRow("a row added to the filtered view") << true;
+    }
+    void markAndClearAll_coverTheRowsAndEndOnTheLast()
+    {
+        QFETCH(bool, addedInView);
+        TDM dm;
+        dm.DataModuleCreate(m_install->baseFolder());
+        Cursor& k = *dm.Klient();
+        // Stored against the name order the list shows.
+        QStringList before;
+        for (int i = 0; i < 90; ++i) {
+            const QString zakaz = i % 3 == 0 ? QStringLiteral("True") : QStringLiteral("False");
+            addTestRecipient(k,
+                             QStringLiteral("Получатель %1").arg(89 - i, 2, 10, QLatin1Char('0')),
+                             {{"MetZakaz", zakaz}});
+            before.prepend(QStringLiteral("False ") + zakaz);
+        }
+        k.setFilter(QStringLiteral("MetZakaz='False'"));
+        k.setFiltered(true);
+        if (addedInView) {
+            addTestRecipient(k, QStringLiteral("Получатель 99"));
+            before.append(QStringLiteral("False False"));
+        }
+        const int rows = int(before.size());
+        HeaderTitles titles;
+        PrintMarks::markAllByTitle(titles, k);
+        QCOMPARE(k.recNo(), k.recordCount() - 1);
+        QCOMPARE(k.recordCount(), rows - 30);
+        QVERIFY(k.eof());
+        QStringList marked = before;
+        marked.replaceInStrings(QStringLiteral("False False"), QStringLiteral("True False"));
+        QCOMPARE(storedMarks(m_install->baseFolder(), true), marked);
+        PrintMarks::clearAllMarks(titles, k);
+        QCOMPARE(k.recNo(), rows - 1);
+        QVERIFY(k.eof());
+        QCOMPARE(storedMarks(m_install->baseFolder(), true), QStringList(rows, "False False"));
+    }
+
 private:
     std::unique_ptr<TestInstall> m_install;
 };
