@@ -319,6 +319,11 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         sharedValues.append(values.at(i));
     }
     const int kodAt = int(shared.indexOf(quotedColumn(QStringLiteral("Kod"))));
+    // A new key has no marks yet (they go with a deleted recipient), and a seat without a
+    // row of marks reads them as unset: a new row's unset marks need no row of their own.
+    const bool unset = std::all_of(markValues.cbegin(), markValues.cend(), [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("False");
+    });
     if (m_inBatch && (!m_hasMarks || kodAt >= 0)) {
         // A bulk walk's new rows go to the server together at its end, with row numbers
         // and keys given here: no other seat adds a key while the batch holds the lock.
@@ -336,13 +341,7 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         m_versions.insert(rowId, 1);
         if (m_hasMarks)
             m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
-        // A new key has no marks yet, and a seat without a row of marks reads them as unset:
-        // a new row's unset marks need no row of their own.
-        const bool unset =
-            std::all_of(markValues.cbegin(), markValues.cend(), [](const QVariant& v) {
-                return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("False");
-            });
-        if (!marks.isEmpty() && !unset)
+        if (!unset)
             writeMarks(keyOf(rowId), marks, markValues);
         return rowId;
     }
@@ -390,7 +389,7 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
     m_versions.insert(rowId, 1);
     if (m_hasMarks)
         m_keys.insert(rowId, result.number(0, 1));
-    if (!marks.isEmpty())
+    if (!unset)
         writeMarks(keyOf(rowId), marks, markValues);
     return rowId;
 }
@@ -502,7 +501,7 @@ void PgTableStore::flushMarks()
     flushInserts(); // the marks' rows first
     const auto groups = std::exchange(m_pendingMarks, {});
     for (const PendingMarks& group : groups) {
-        QStringList names, updates, unnested;
+        QStringList names, sets, taken, given, unset;
         QVariantList bound{m_seat};
         QVariantList keys;
         QList<QVariantList> columns(group.columns.size());
@@ -512,19 +511,33 @@ void PgTableStore::flushMarks()
                 columns[c].append(row.value().at(c));
         }
         bound.append(arrayOf(keys));
-        unnested.append(QStringLiteral("$2::integer[]"));
+        given.append(QStringLiteral("$2::integer[]"));
         for (int c = 0; c < group.columns.size(); ++c) {
             const QString name = identifier(group.columns.at(c));
             names.append(name);
-            updates.append(name + QStringLiteral(" = EXCLUDED.") + name);
+            sets.append(name + QStringLiteral(" = v.") + name);
+            taken.append(name + QStringLiteral(" = EXCLUDED.") + name);
+            unset.append(QStringLiteral("v.%1 IS DISTINCT FROM 'False'").arg(name));
             bound.append(arrayOf(columns.at(c)));
-            unnested.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
+            given.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
         }
+        // The rows the seat has are updated in place, which the server does at a fraction of
+        // the cost of an insert that finds its row taken. A key without a row gets one, unless
+        // its marks are all unset: a missing row reads as that already. Another session of
+        // the same seat may add a row meanwhile; the conflict clause takes it then.
+        const QString marks = identifier(ServerSchema::marksTable());
+        const QString columnList = names.join(QStringLiteral(", "));
         m_session->exec(
-            QStringLiteral("INSERT INTO %1 (seat, kod, %2) SELECT $1, * FROM "
-                           "unnest(%3) ON CONFLICT (seat, kod) DO UPDATE SET %4")
-                .arg(identifier(ServerSchema::marksTable()), names.join(QStringLiteral(", ")),
-                     unnested.join(QStringLiteral(", ")), updates.join(QStringLiteral(", "))),
+            QStringLiteral(
+                "WITH v (kod, %2) AS MATERIALIZED (SELECT * FROM unnest(%3)), "
+                "updated AS (UPDATE %1 m SET %4 FROM v WHERE m.seat = $1 AND m.kod = v.kod "
+                "RETURNING m.kod) "
+                "INSERT INTO %1 (seat, kod, %2) SELECT $1, v.* FROM v WHERE NOT EXISTS "
+                "(SELECT 1 FROM updated WHERE updated.kod = v.kod) AND (%5) "
+                "ON CONFLICT (seat, kod) DO UPDATE SET %6")
+                .arg(marks, columnList, given.join(QStringLiteral(", ")),
+                     sets.join(QStringLiteral(", ")), unset.join(QStringLiteral(" OR ")),
+                     taken.join(QStringLiteral(", "))),
             bound);
     }
 }

@@ -220,6 +220,102 @@ private Q_SLOTS:
         QCOMPARE(b.cursor.text(QStringLiteral("MetZakaz")), QStringLiteral("True"));
     }
 
+    // Marking and clearing every row at once: rows with marks already, rows without, and
+    // another seat's marks on the same recipients.
+    void markAllAndClearAll_keepEachSeatsMarks()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (const char* name : {"Иванов", "Петров", "Сидоров"})
+            addRecipient(a.cursor, QString::fromUtf8(name));
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        b.cursor.first();
+        b.cursor.setValue(QStringLiteral("MetZakaz"), QStringLiteral("True"));
+        b.cursor.post();
+        const auto rowsOf = [&](const char* seat) {
+            return a.database.session()
+                ->exec(QStringLiteral("SELECT count(*) FROM klientmarks WHERE seat = $1"),
+                       {QString::fromLatin1(seat)})
+                .number(0, 0);
+        };
+        // Clearing what was never set stores nothing: a missing row reads as unset.
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
+        QCOMPARE(rowsOf("a"), 0);
+        a.cursor.first();
+        a.cursor.setValue(QStringLiteral("MetUvedomlenie"), QStringLiteral("True"));
+        a.cursor.post();
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, true);
+        QCOMPARE(rowsOf("a"), 3);
+        Seat marked(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (marked.cursor.first(); !marked.cursor.eof(); marked.cursor.next())
+            QCOMPARE(marked.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        Seat other(seatOn(*m_server, m_name, "b"), Schema::klient());
+        QStringList seen;
+        for (again.cursor.first(), other.cursor.first(); !again.cursor.eof();
+             again.cursor.next(), other.cursor.next()) {
+            seen.append(again.cursor.text(QStringLiteral("MetPrint")) +
+                        again.cursor.text(QStringLiteral("MetUvedomlenie")) +
+                        other.cursor.text(QStringLiteral("MetPrint")) +
+                        other.cursor.text(QStringLiteral("MetZakaz")));
+        }
+        QCOMPARE(seen, QStringList({QStringLiteral("FalseTrueFalseTrue"),
+                                    QStringLiteral("FalseFalseFalseFalse"),
+                                    QStringLiteral("FalseFalseFalseFalse")}));
+    }
+
+    // A server made by an earlier version: an owner's start brings its tables up to date,
+    // a seat given only the rows starts on them as they are, and the marks stay.
+    void olderServer_isUpdatedByItsOwnersStart()
+    {
+        QString output;
+        QVERIFY2(m_server->psql(QStringLiteral("ALTER TABLE klientmarks RESET (fillfactor); "
+                                               "CREATE ROLE rowsonly LOGIN; "
+                                               "GRANT USAGE ON SCHEMA public TO rowsonly; "
+                                               "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL "
+                                               "TABLES IN SCHEMA public TO rowsonly; "
+                                               "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public "
+                                               "TO rowsonly;"),
+                                &output, m_name),
+                 qPrintable(output));
+        {
+            Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+            addRecipient(a.cursor, QStringLiteral("Иванов"));
+            a.cursor.setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+            a.cursor.post();
+        }
+        const auto options = [&] {
+            Seat reader(seatOn(*m_server, m_name, "reader"), Schema::klient());
+            return reader.database.session()
+                ->exec(QStringLiteral("SELECT COALESCE(array_to_string(reloptions, ','), '') "
+                                      "FROM pg_class WHERE relname = 'klientmarks'"))
+                .text(0, 0);
+        };
+        const auto start = [&](const QString& user) {
+            QTemporaryDir dir;
+            const QString ini = writeIni(
+                dir, QStringLiteral("[database]\nengine=postgresql\nhost=%1\nport=%2\nname=%3\n"
+                                    "user=%4\nseat=a\n")
+                         .arg(m_server->socketFolder())
+                         .arg(m_server->port())
+                         .arg(m_name, user));
+            QString problem;
+            const Database database = Database::open(ini, dir.path(), &problem);
+            return database.engine() == Database::Engine::PostgreSql ? problem
+                                                                     : QStringLiteral("files");
+        };
+        QCOMPARE(start(QStringLiteral("rowsonly")), QString());
+        QCOMPARE(options(), QString());
+        QCOMPARE(start(m_server->user()), QString());
+        QVERIFY2(options().startsWith(QStringLiteral("fillfactor=")), qPrintable(options()));
+        QCOMPARE(start(m_server->user()), QString());
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(a.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(again.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
+    }
+
     void conflictingEditIsRefused()
     {
         Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
