@@ -4,10 +4,9 @@
 #include "data/pgsession.h"
 #include "data/serverschema.h"
 
-#include <QMap>
-
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <utility>
 
 using ServerSchema::identifier;
@@ -457,7 +456,8 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
     if (m_inBatch) {
         PendingMarks& pending = m_pendingMarks[columns.join(u',')];
         pending.columns = columns;
-        pending.rows.insert(key, values);
+        pending.keys.append(key);
+        pending.values += values;
         return;
     }
     QStringList names, updates;
@@ -477,21 +477,16 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
 
 namespace {
 
-// Values as the text of a server array, each quoted.
-QString arrayOf(const QList<QVariant>& values)
+// A value as an item of a server array's text, quoted.
+void appendArrayItem(QString& array, const QVariant& value)
 {
-    QStringList items;
-    items.reserve(values.size());
-    for (const QVariant& value : values) {
-        if (value.isNull()) {
-            items.append(QStringLiteral("NULL"));
-            continue;
-        }
-        QString text = value.toString();
-        text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        items.append(u'"' + text + u'"');
+    if (value.isNull()) {
+        array.append(QLatin1String("NULL"));
+        return;
     }
-    return u'{' + items.join(u',') + u'}';
+    QString text = value.toString();
+    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    array.append(u'"').append(text).append(u'"');
 }
 
 } // namespace
@@ -501,24 +496,38 @@ void PgTableStore::flushMarks()
     flushInserts(); // the marks' rows first
     const auto groups = std::exchange(m_pendingMarks, {});
     for (const PendingMarks& group : groups) {
-        QStringList names, sets, taken, given, unset;
-        QVariantList bound{m_seat};
-        QVariantList keys;
-        QList<QVariantList> columns(group.columns.size());
-        for (auto row = group.rows.cbegin(); row != group.rows.cend(); ++row) {
-            keys.append(row.key());
-            for (int c = 0; c < group.columns.size(); ++c)
-                columns[c].append(row.value().at(c));
+        const auto width = group.columns.size();
+        // The keys in order, each with the values it was given last.
+        std::vector<qsizetype> order(size_t(group.keys.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return group.keys[a] < group.keys[b]; });
+        QString keys(u'{');
+        QList<QString> columns(width, QString(u'{'));
+        for (size_t i = 0; i < order.size(); ++i) {
+            const qsizetype at = order[i];
+            if (i + 1 < order.size() && group.keys[order[i + 1]] == group.keys[at])
+                continue;
+            if (keys.size() > 1) {
+                keys.append(u',');
+                for (QString& column : columns)
+                    column.append(u',');
+            }
+            keys.append(QString::number(group.keys[at]));
+            for (qsizetype c = 0; c < width; ++c)
+                appendArrayItem(columns[c], group.values[at * width + c]);
         }
-        bound.append(arrayOf(keys));
+        keys.append(u'}');
+        QStringList names, sets, taken, given, unset;
+        QVariantList bound{m_seat, keys};
         given.append(QStringLiteral("$2::integer[]"));
-        for (int c = 0; c < group.columns.size(); ++c) {
+        for (qsizetype c = 0; c < width; ++c) {
             const QString name = identifier(group.columns.at(c));
             names.append(name);
             sets.append(name + QStringLiteral(" = v.") + name);
             taken.append(name + QStringLiteral(" = EXCLUDED.") + name);
             unset.append(QStringLiteral("v.%1 IS DISTINCT FROM 'False'").arg(name));
-            bound.append(arrayOf(columns.at(c)));
+            bound.append(columns[c].append(u'}'));
             given.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
         }
         // The rows the seat has are updated in place, which the server does at a fraction of
@@ -555,7 +564,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
     flushInserts();
     inTransaction([&] {
         QStringList sets, marks;
-        QVariantList bound{rowId, m_versions.value(rowId, -1)}, markValues;
+        QVariantList bound{rowId, QVariant()}, markValues;
         for (int i = 0; i < columns.size(); ++i) {
             if (isMark(columns.at(i))) {
                 marks.append(columns.at(i));
@@ -572,6 +581,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
             return 0;
         }
         // Only the version this seat read may be replaced.
+        bound[1] = m_versions.value(rowId, -1);
         sets.append(QStringLiteral("rowversion = rowversion + 1"));
         const PgResult result =
             m_session->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = $1 AND rowversion = $2 "

@@ -4,7 +4,6 @@
 #include "data/tablestore.h"
 
 #include <QHash>
-#include <QMap>
 
 #include <memory>
 #include <optional>
@@ -90,11 +89,13 @@ private:
     QHash<qint64, qint64> m_keys;
     QHash<QString, QString> m_quotedColumns;
     int m_keyColumn = -1;
-    // A batch's marks, by the columns written: the last values per key.
+    // A batch's marks, by the columns written, in the order written: a key written again
+    // comes again, and its last values count.
     struct PendingMarks
     {
         QStringList columns;
-        QMap<qint64, QVariantList> rows;
+        QList<qint64> keys;
+        QVariantList values; // one per column for each key
     };
     QHash<QString, PendingMarks> m_pendingMarks;
     // A batch's new rows, by the columns written: the row number, then the values.

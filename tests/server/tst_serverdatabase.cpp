@@ -7,6 +7,7 @@
 #include "data/servercopy.h"
 #include "data/serverschema.h"
 #include "data/tablestore.h"
+#include "data/writebatch.h"
 #include "exchange/recipientimport.h"
 #include "recipients/printmarks.h"
 #include "spreadsheet/sheetdata.h"
@@ -262,6 +263,40 @@ private Q_SLOTS:
         QCOMPARE(seen, QStringList({QStringLiteral("FalseTrueFalseTrue"),
                                     QStringLiteral("FalseFalseFalseFalse"),
                                     QStringLiteral("FalseFalseFalseFalse")}));
+    }
+
+    // A bulk walk that writes a row's mark more than once stores the last value.
+    void markWrittenTwiceInAWalk_keepsTheLast()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (const char* name : {"Иванов", "Петров"})
+            addRecipient(a.cursor, QString::fromUtf8(name));
+        const auto marks = [](Cursor& klient) {
+            QStringList seen;
+            for (klient.first(); !klient.eof(); klient.next())
+                seen.append(klient.text(QStringLiteral("Name")) + u'=' +
+                            klient.text(QStringLiteral("MetPrint")));
+            seen.sort();
+            return seen;
+        };
+        {
+            WriteBatch batch(a.cursor, WriteBatch::OnFailure::AllOrNothing);
+            for (int pass = 0; pass < 3; ++pass) {
+                for (a.cursor.first(); !a.cursor.eof(); a.cursor.next()) {
+                    const bool ivanov = a.cursor.text(QStringLiteral("Name")) == u"Иванов";
+                    a.cursor.edit();
+                    a.cursor.setValue(QStringLiteral("MetPrint"), (pass < 2) == ivanov
+                                                                      ? QStringLiteral("True")
+                                                                      : QStringLiteral("False"));
+                    a.cursor.post();
+                }
+            }
+            batch.commit();
+        }
+        const QStringList expected{QStringLiteral("Иванов=False"), QStringLiteral("Петров=True")};
+        QCOMPARE(marks(a.cursor), expected);
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(marks(again.cursor), expected);
     }
 
     // A server made by an earlier version: an owner's start brings its tables up to date,
