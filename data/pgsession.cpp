@@ -308,6 +308,11 @@ void PgSession::listen(const QString& channel)
     script(sql);
 }
 
+bool PgSession::inTransaction() const
+{
+    return PQtransactionStatus(m_connection) != PQTRANS_IDLE;
+}
+
 bool PgSession::transactionFailed() const
 {
     return PQtransactionStatus(m_connection) == PQTRANS_INERROR;

@@ -67,6 +67,8 @@ public:
     // first; throws DataError when the connection is lost.
     QStringList takeNotices();
     QString where() const { return m_where; }
+    // True while a transaction is open on the session (spoilt or not).
+    bool inTransaction() const;
     // True inside a transaction that a failed statement has spoilt: it can only be rolled
     // back (the server answers COMMIT with a rollback).
     bool transactionFailed() const;

@@ -144,7 +144,7 @@ QString PgTableStore::selectRows(const QString& where, QVariantList* values,
     }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    return sql + QStringLiteral(" ORDER BY ") + order;
+    return order.isEmpty() ? sql : sql + QStringLiteral(" ORDER BY ") + order;
 }
 
 void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
@@ -162,13 +162,47 @@ void PgTableStore::loadAll(const RowSink& sink)
 {
     flushMarks();
     QVariantList values;
-    const QString sql = selectRows(QString(), &values);
-    m_seen = changeCount();
-    const PgResult result = m_session->exec(sql, values);
-    m_versions.clear();
-    m_keys.clear();
-    m_heldBack = false;
-    deliver(result, sink);
+    // In no order: the cursor orders its rows itself, and a server sorting a whole table of
+    // wide rows by their number spills the sort to disk.
+    const QString sql = selectRows(QString(), &values, QString());
+    // The rows come a page at a time: the program then holds one page of the server's answer
+    // beside the rows it keeps, and reuses its memory page after page, where a whole table
+    // at once meant tens of megabytes fresh from the system, each page of them faulted in.
+    // The counter and the rows from one snapshot, so that they agree.
+    const bool own = !m_session->inTransaction();
+    if (own) {
+        m_session->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        // Every row is read: the plan that delivers all soonest, not the first few.
+        m_session->exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+    }
+    try {
+        m_seen = changeCount();
+        const QString name = QStringLiteral("load%1").arg(++s_loads);
+        m_session->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + sql, values);
+        m_versions.clear();
+        m_keys.clear();
+        m_heldBack = false;
+        const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kLoadPage).arg(name);
+        for (;;) {
+            const PgResult page = m_session->exec(fetch);
+            deliver(page, sink);
+            if (page.rows() < kLoadPage)
+                break;
+        }
+        m_session->exec(QStringLiteral("CLOSE ") + name);
+        if (own)
+            m_session->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_seen = -1; // what the seat holds is not what the server holds: read it all again
+        if (own) {
+            try {
+                m_session->exec(QStringLiteral("ROLLBACK"));
+            } catch (const DataError&) {
+                // The session is gone; the first error is the one to report.
+            }
+        }
+        throw;
+    }
 }
 
 bool PgTableStore::readsInOrder() const

@@ -5,6 +5,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -30,6 +31,7 @@ public:
     QStringList columns() const override { return m_columns; }
     QList<IndexDef> indexes() const override { return m_def.indexes; }
 
+    // In the server's order, not the rows' numbers: the cursor orders what it loads.
     void loadAll(const RowSink& sink) override;
     bool readsInOrder() const override;
     std::unique_ptr<RowReader> readInOrder(const QList<int>& textColumns, bool descending) override;
@@ -65,12 +67,16 @@ private:
     qint64 changeCount();
     qint64 lockChanges();
     void noteOwnWrites(qint64 before);
-    // The rows as the seat sees them, with its own marks; `where` picks some.
+    // The rows as the seat sees them, with its own marks; `where` picks some, an empty
+    // `order` leaves them in the server's order.
     QString selectRows(const QString& where, QVariantList* values,
                        const QString& order = QStringLiteral("t.rowid")) const;
     // A column of the row as selectRows() gives it.
     QString columnValue(const QString& column) const;
     void deliver(const PgResult& result, const RowSink& sink);
+
+    static constexpr int kLoadPage = 5000;      // rows a load fetches at a time
+    static inline std::atomic<int> s_loads = 0; // names each load's cursor apart
 
     std::shared_ptr<PgSession> m_session;
     TableDef m_def;

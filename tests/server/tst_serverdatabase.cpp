@@ -299,6 +299,51 @@ private Q_SLOTS:
         QCOMPARE(marks(again.cursor), expected);
     }
 
+    // A table larger than the pages a load fetches, its rows on the server out of their
+    // numbers' order: every row once, with this seat's marks, in the cursor's order. A load
+    // inside another table's bulk walk on the same session leaves that walk's transaction
+    // to it.
+    void loadOfManyPages_takesEveryRowOnce()
+    {
+        const int count = 12001;
+        {
+            Seat setUp(seatOn(*m_server, m_name, "a"), Schema::klient());
+            PgSession& session = *setUp.database.session();
+            session.exec(QStringLiteral("INSERT INTO klient (kod, name) SELECT g, 'Получатель ' "
+                                        "|| g FROM generate_series(1, $1::int) g"),
+                         {count});
+            // Updated rows move to the table's end on the server.
+            session.exec(QStringLiteral("UPDATE klient SET name = name || '!' WHERE kod <= 100"));
+            session.exec(QStringLiteral("INSERT INTO klientmarks (seat, kod, metprint) SELECT "
+                                        "$1, g, 'True' FROM generate_series(7, $2::int, 7) g"),
+                         {QStringLiteral("a"), count});
+            session.exec(QStringLiteral("INSERT INTO klientmarks (seat, kod, metprint) SELECT "
+                                        "'b', g, 'True' FROM generate_series(1, $1::int) g"),
+                         {count});
+        }
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        {
+            WriteBatch walk(a.cursor, WriteBatch::OnFailure::AllOrNothing);
+            a.database.session()->exec(
+                QStringLiteral("INSERT INTO klient (kod, name) VALUES ($1, 'Не сохранится')"),
+                {count + 1});
+            Cursor loaded(Schema::klient());
+            loaded.setStore(a.database.openTable(Schema::klient().fileName, Schema::klient().name));
+            loaded.open();
+            QCOMPARE(loaded.recordCount(), count + 1);
+            int expected = 1;
+            for (loaded.first(); !loaded.eof(); loaded.next(), ++expected) {
+                const int kod = loaded.value(QStringLiteral("Kod")).toInt();
+                QCOMPARE(kod, expected);
+                QCOMPARE(loaded.text(QStringLiteral("MetPrint")), kod % 7 == 0 && kod <= count
+                                                                      ? QStringLiteral("True")
+                                                                      : QStringLiteral("False"));
+            }
+        } // the walk is rolled back
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(again.cursor.recordCount(), count);
+    }
+
     // A server made by an earlier version: an owner's start brings its tables up to date,
     // a seat given only the rows starts on them as they are, and the marks stay.
     void olderServer_isUpdatedByItsOwnersStart()
