@@ -151,9 +151,8 @@ void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
 {
     for (int row = 0; row < result.rows(); ++row) {
         const qint64 rowId = result.number(row, 0);
-        m_versions.insert(rowId, int(result.number(row, 1)));
-        if (m_keyColumn >= 0)
-            m_keys.insert(rowId, result.number(row, m_keyColumn + 2));
+        m_rows.insert(rowId, {m_keyColumn >= 0 ? result.number(row, m_keyColumn + 2) : -1,
+                              int(result.number(row, 1))});
         sink(rowId, ResultRow(result, row));
     }
 }
@@ -176,11 +175,17 @@ void PgTableStore::loadAll(const RowSink& sink)
         m_session->exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
     }
     try {
-        m_seen = changeCount();
+        // The counter, and how many rows the server reckons the table has, for room.
+        const PgResult counts = m_session->exec(
+            QStringLiteral("SELECT changes, (SELECT reltuples FROM pg_class WHERE oid = "
+                           "$2::regclass) FROM tablechanges WHERE name = $1"),
+            {m_def.name.toLower(), m_table});
+        m_seen = counts.number(0, 0);
+        const double expected = counts.text(0, 1).toDouble();
         const QString name = QStringLiteral("load%1").arg(++s_loads);
         m_session->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + sql, values);
-        m_versions.clear();
-        m_keys.clear();
+        m_rows.clear();
+        m_rows.reserve(qsizetype(std::max(expected, 0.0)));
         m_heldBack = false;
         const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kLoadPage).arg(name);
         for (;;) {
@@ -251,13 +256,13 @@ std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const 
         const qint64 now = changeCount();
         const PgResult versions =
             m_session->exec(QStringLiteral("SELECT rowid, rowversion FROM %1").arg(m_table));
-        QHash<qint64, int> gone = m_versions;
+        QHash<qint64, RowState> gone = m_rows;
         QStringList wanted;
         for (int row = 0; row < versions.rows(); ++row) {
             const qint64 rowId = versions.number(row, 0);
             const int version = int(versions.number(row, 1));
             const auto known = gone.constFind(rowId);
-            const bool same = known != gone.constEnd() && known.value() == version;
+            const bool same = known != gone.constEnd() && known->version == version;
             if (known != gone.constEnd())
                 gone.erase(known);
             if (same)
@@ -279,10 +284,8 @@ std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const 
             deliver(m_session->exec(sql, values), changed);
         }
         m_session->exec(QStringLiteral("COMMIT"));
-        for (const qint64 rowId : std::as_const(changes.removed)) {
-            m_versions.remove(rowId);
-            m_keys.remove(rowId);
-        }
+        for (const qint64 rowId : std::as_const(changes.removed))
+            m_rows.remove(rowId);
         m_seen = now;
         m_heldBack = changes.heldBack;
     } catch (...) {
@@ -371,9 +374,7 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         pending.columns = shared;
         pending.values.append(rowId);
         pending.values += sharedValues;
-        m_versions.insert(rowId, 1);
-        if (m_hasMarks)
-            m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
+        m_rows.insert(rowId, {m_hasMarks ? sharedValues.at(kodAt).toLongLong() : -1, 1});
         if (!unset)
             writeMarks(keyOf(rowId), marks, markValues);
         return rowId;
@@ -419,9 +420,7 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         if (m_keysLocked)
             m_keyMax = std::max(m_keyMax, result.number(0, 1));
     }
-    m_versions.insert(rowId, 1);
-    if (m_hasMarks)
-        m_keys.insert(rowId, result.number(0, 1));
+    m_rows.insert(rowId, {m_hasMarks ? result.number(0, 1) : -1, 1});
     if (!unset)
         writeMarks(keyOf(rowId), marks, markValues);
     return rowId;
@@ -473,9 +472,9 @@ void PgTableStore::flushInserts()
 
 qint64 PgTableStore::keyOf(qint64 rowId)
 {
-    const auto known = m_keys.constFind(rowId);
-    if (known != m_keys.constEnd())
-        return known.value();
+    const auto known = m_rows.constFind(rowId);
+    if (known != m_rows.constEnd() && known->key >= 0)
+        return known->key;
     flushInserts();
     const PgResult result = m_session->exec(
         QStringLiteral("SELECT kod FROM %1 WHERE rowid = $1").arg(m_table), {rowId});
@@ -615,7 +614,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
             return 0;
         }
         // Only the version this seat read may be replaced.
-        bound[1] = m_versions.value(rowId, -1);
+        bound[1] = m_rows.value(rowId).version;
         sets.append(QStringLiteral("rowversion = rowversion + 1"));
         const PgResult result =
             m_session->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = $1 AND rowversion = $2 "
@@ -625,9 +624,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
                             bound);
         if (result.rows() == 0)
             changedElsewhere();
-        m_versions.insert(rowId, int(result.number(0, 0)));
-        if (m_hasMarks)
-            m_keys.insert(rowId, result.number(0, 1));
+        m_rows.insert(rowId, {m_hasMarks ? result.number(0, 1) : -1, int(result.number(0, 0))});
         if (!marks.isEmpty())
             writeMarks(result.number(0, 1), marks, markValues);
         return 0;
@@ -640,11 +637,10 @@ void PgTableStore::removeRow(qint64 rowId)
     // Only the version this seat read may go.
     const PgResult result = m_session->exec(
         QStringLiteral("DELETE FROM %1 WHERE rowid = $1 AND rowversion = $2").arg(m_table),
-        {rowId, m_versions.value(rowId, -1)});
+        {rowId, m_rows.value(rowId).version});
     if (result.affected() == 0)
         changedElsewhere();
-    m_versions.remove(rowId);
-    m_keys.remove(rowId);
+    m_rows.remove(rowId);
 }
 
 void PgTableStore::remove(qint64 rowId)

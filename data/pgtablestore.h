@@ -87,12 +87,17 @@ private:
     mutable std::optional<bool> m_readsInOrder; // asked of the server once
     bool m_inBatch = false;
     QStringList m_columns;
-    QHash<qint64, int> m_versions; // row number -> version as last read or written
-    qint64 m_seen = -1;            // the table's change count at the last load or check
+    // What the seat knows of each row, by row number: the version as last read or written,
+    // and a recipient's key, so that a seat's marks are written without asking.
+    struct RowState
+    {
+        qint64 key = -1; // -1: not known, or a table without marks
+        int version = -1;
+    };
+    QHash<qint64, RowState> m_rows;
+    qint64 m_seen = -1; // the table's change count at the last load or check
     qint64 m_batchStart = 0;
     bool m_heldBack = false; // a change to a row with a pending edit is still to be told
-    // The recipients' keys by row number, so that a seat's marks are written without asking.
-    QHash<qint64, qint64> m_keys;
     QHash<QString, QString> m_quotedColumns;
     int m_keyColumn = -1;
     // A batch's marks, by the columns written, in the order written: a key written again
