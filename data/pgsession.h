@@ -50,6 +50,11 @@ public:
 
     // Pictures (QByteArray) go as bytes, every other value as its text.
     PgResult exec(const QString& sql, const QVariantList& values = {});
+    // Sends a statement without values and returns at once, so that the server works on it
+    // while the program does something else; takeResult() waits for its result. A result
+    // never taken is dropped by the next statement.
+    void send(const QString& sql);
+    PgResult takeResult();
     // Sends rows to a `COPY table (columns) FROM STDIN` statement in one stream: many rows
     // without a statement to parse and plan for each group of them. `values` holds the rows
     // one after the other, `width` values each, as exec() binds them; a null value is NULL.

@@ -188,10 +188,15 @@ void PgTableStore::loadAll(const RowSink& sink)
         m_rows.reserve(qsizetype(std::max(expected, 0.0)));
         m_heldBack = false;
         const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kLoadPage).arg(name);
+        // The server reads the next page while the program takes in this one.
+        m_session->send(fetch);
         for (;;) {
-            const PgResult page = m_session->exec(fetch);
+            const PgResult page = m_session->takeResult();
+            const bool last = page.rows() < kLoadPage;
+            if (!last)
+                m_session->send(fetch);
             deliver(page, sink);
-            if (page.rows() < kLoadPage)
+            if (last)
                 break;
         }
         m_session->exec(QStringLiteral("CLOSE ") + name);
