@@ -55,6 +55,7 @@ Database Database::open(const QString& iniFile, const QString& dbFolder, QString
                            .arg(server.m_session->where(), missing.join(QStringLiteral(", ")));
             return Database(dbFolder);
         }
+        ServerSchema::update(*server.m_session);
     } catch (const DataError& e) {
         *problem = e.message();
         return Database(dbFolder);

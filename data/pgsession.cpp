@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -260,6 +261,30 @@ PgResult PgSession::exec(const QString& sql, const QVariantList& values)
     return result;
 }
 
+void PgSession::send(const QString& sql)
+{
+    if (PQsendQuery(m_connection, sql.toUtf8().constData()) != 1)
+        fail(QStringLiteral("Ошибка базы данных"));
+}
+
+PgResult PgSession::takeResult()
+{
+    // The statement's result, then the end of its results.
+    std::optional<PgResult> result;
+    while (pg_result* next = PQgetResult(m_connection)) {
+        if (result)
+            PQclear(next);
+        else
+            result.emplace(next);
+    }
+    if (!result)
+        fail(QStringLiteral("Ошибка базы данных"));
+    const ExecStatusType status = PQresultStatus(result->m_result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        fail(QStringLiteral("Ошибка базы данных"));
+    return std::move(*result);
+}
+
 void PgSession::copyIn(const QString& sql, const QVariantList& values, int width)
 {
     QByteArray data;
@@ -306,6 +331,11 @@ void PgSession::listen(const QString& channel)
     const QString sql = QStringLiteral("LISTEN ") + QString::fromUtf8(quoted);
     PQfreemem(quoted);
     script(sql);
+}
+
+bool PgSession::inTransaction() const
+{
+    return PQtransactionStatus(m_connection) != PQTRANS_IDLE;
 }
 
 bool PgSession::transactionFailed() const

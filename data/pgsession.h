@@ -50,6 +50,11 @@ public:
 
     // Pictures (QByteArray) go as bytes, every other value as its text.
     PgResult exec(const QString& sql, const QVariantList& values = {});
+    // Sends a statement without values and returns at once, so that the server works on it
+    // while the program does something else; takeResult() waits for its result. A result
+    // never taken is dropped by the next statement.
+    void send(const QString& sql);
+    PgResult takeResult();
     // Sends rows to a `COPY table (columns) FROM STDIN` statement in one stream: many rows
     // without a statement to parse and plan for each group of them. `values` holds the rows
     // one after the other, `width` values each, as exec() binds them; a null value is NULL.
@@ -67,6 +72,8 @@ public:
     // first; throws DataError when the connection is lost.
     QStringList takeNotices();
     QString where() const { return m_where; }
+    // True while a transaction is open on the session (spoilt or not).
+    bool inTransaction() const;
     // True inside a transaction that a failed statement has spoilt: it can only be rolled
     // back (the server answers COMMIT with a rollback).
     bool transactionFailed() const;

@@ -4,10 +4,9 @@
 #include "data/pgsession.h"
 #include "data/serverschema.h"
 
-#include <QMap>
-
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <utility>
 
 using ServerSchema::identifier;
@@ -145,16 +144,15 @@ QString PgTableStore::selectRows(const QString& where, QVariantList* values,
     }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where;
-    return sql + QStringLiteral(" ORDER BY ") + order;
+    return order.isEmpty() ? sql : sql + QStringLiteral(" ORDER BY ") + order;
 }
 
 void PgTableStore::deliver(const PgResult& result, const RowSink& sink)
 {
     for (int row = 0; row < result.rows(); ++row) {
         const qint64 rowId = result.number(row, 0);
-        m_versions.insert(rowId, int(result.number(row, 1)));
-        if (m_keyColumn >= 0)
-            m_keys.insert(rowId, result.number(row, m_keyColumn + 2));
+        m_rows.insert(rowId, {m_keyColumn >= 0 ? result.number(row, m_keyColumn + 2) : -1,
+                              int(result.number(row, 1))});
         sink(rowId, ResultRow(result, row));
     }
 }
@@ -163,13 +161,58 @@ void PgTableStore::loadAll(const RowSink& sink)
 {
     flushMarks();
     QVariantList values;
-    const QString sql = selectRows(QString(), &values);
-    m_seen = changeCount();
-    const PgResult result = m_session->exec(sql, values);
-    m_versions.clear();
-    m_keys.clear();
-    m_heldBack = false;
-    deliver(result, sink);
+    // In no order: the cursor orders its rows itself, and a server sorting a whole table of
+    // wide rows by their number spills the sort to disk.
+    const QString sql = selectRows(QString(), &values, QString());
+    // The rows come a page at a time: the program then holds one page of the server's answer
+    // beside the rows it keeps, and reuses its memory page after page, where a whole table
+    // at once meant tens of megabytes fresh from the system, each page of them faulted in.
+    // The counter and the rows from one snapshot, so that they agree.
+    const bool own = !m_session->inTransaction();
+    if (own) {
+        m_session->exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        // Every row is read: the plan that delivers all soonest, not the first few.
+        m_session->exec(QStringLiteral("SET LOCAL cursor_tuple_fraction = 1"));
+    }
+    try {
+        // The counter, and how many rows the server reckons the table has, for room.
+        const PgResult counts = m_session->exec(
+            QStringLiteral("SELECT changes, (SELECT reltuples FROM pg_class WHERE oid = "
+                           "$2::regclass) FROM tablechanges WHERE name = $1"),
+            {m_def.name.toLower(), m_table});
+        m_seen = counts.number(0, 0);
+        const double expected = counts.text(0, 1).toDouble();
+        const QString name = QStringLiteral("load%1").arg(++s_loads);
+        m_session->exec(QStringLiteral("DECLARE %1 NO SCROLL CURSOR FOR ").arg(name) + sql, values);
+        m_rows.clear();
+        m_rows.reserve(qsizetype(std::max(expected, 0.0)));
+        m_heldBack = false;
+        const QString fetch = QStringLiteral("FETCH FORWARD %1 FROM %2").arg(kLoadPage).arg(name);
+        // The server reads the next page while the program takes in this one.
+        m_session->send(fetch);
+        for (;;) {
+            const PgResult page = m_session->takeResult();
+            const bool last = page.rows() < kLoadPage;
+            if (!last)
+                m_session->send(fetch);
+            deliver(page, sink);
+            if (last)
+                break;
+        }
+        m_session->exec(QStringLiteral("CLOSE ") + name);
+        if (own)
+            m_session->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        m_seen = -1; // what the seat holds is not what the server holds: read it all again
+        if (own) {
+            try {
+                m_session->exec(QStringLiteral("ROLLBACK"));
+            } catch (const DataError&) {
+                // The session is gone; the first error is the one to report.
+            }
+        }
+        throw;
+    }
 }
 
 bool PgTableStore::readsInOrder() const
@@ -218,13 +261,13 @@ std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const 
         const qint64 now = changeCount();
         const PgResult versions =
             m_session->exec(QStringLiteral("SELECT rowid, rowversion FROM %1").arg(m_table));
-        QHash<qint64, int> gone = m_versions;
+        QHash<qint64, RowState> gone = m_rows;
         QStringList wanted;
         for (int row = 0; row < versions.rows(); ++row) {
             const qint64 rowId = versions.number(row, 0);
             const int version = int(versions.number(row, 1));
             const auto known = gone.constFind(rowId);
-            const bool same = known != gone.constEnd() && known.value() == version;
+            const bool same = known != gone.constEnd() && known->version == version;
             if (known != gone.constEnd())
                 gone.erase(known);
             if (same)
@@ -246,10 +289,8 @@ std::optional<TableStore::Changes> PgTableStore::loadChanges(qint64 held, const 
             deliver(m_session->exec(sql, values), changed);
         }
         m_session->exec(QStringLiteral("COMMIT"));
-        for (const qint64 rowId : std::as_const(changes.removed)) {
-            m_versions.remove(rowId);
-            m_keys.remove(rowId);
-        }
+        for (const qint64 rowId : std::as_const(changes.removed))
+            m_rows.remove(rowId);
         m_seen = now;
         m_heldBack = changes.heldBack;
     } catch (...) {
@@ -319,6 +360,11 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         sharedValues.append(values.at(i));
     }
     const int kodAt = int(shared.indexOf(quotedColumn(QStringLiteral("Kod"))));
+    // A new key has no marks yet (they go with a deleted recipient), and a seat without a
+    // row of marks reads them as unset: a new row's unset marks need no row of their own.
+    const bool unset = std::all_of(markValues.cbegin(), markValues.cend(), [](const QVariant& v) {
+        return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("False");
+    });
     if (m_inBatch && (!m_hasMarks || kodAt >= 0)) {
         // A bulk walk's new rows go to the server together at its end, with row numbers
         // and keys given here: no other seat adds a key while the batch holds the lock.
@@ -333,16 +379,8 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         pending.columns = shared;
         pending.values.append(rowId);
         pending.values += sharedValues;
-        m_versions.insert(rowId, 1);
-        if (m_hasMarks)
-            m_keys.insert(rowId, sharedValues.at(kodAt).toLongLong());
-        // A new key has no marks yet, and a seat without a row of marks reads them as unset:
-        // a new row's unset marks need no row of their own.
-        const bool unset =
-            std::all_of(markValues.cbegin(), markValues.cend(), [](const QVariant& v) {
-                return v.typeId() == QMetaType::QString && v.toString() == QLatin1String("False");
-            });
-        if (!marks.isEmpty() && !unset)
+        m_rows.insert(rowId, {m_hasMarks ? sharedValues.at(kodAt).toLongLong() : -1, 1});
+        if (!unset)
             writeMarks(keyOf(rowId), marks, markValues);
         return rowId;
     }
@@ -387,10 +425,8 @@ qint64 PgTableStore::insertRow(const QStringList& columns, const QVariantList& v
         if (m_keysLocked)
             m_keyMax = std::max(m_keyMax, result.number(0, 1));
     }
-    m_versions.insert(rowId, 1);
-    if (m_hasMarks)
-        m_keys.insert(rowId, result.number(0, 1));
-    if (!marks.isEmpty())
+    m_rows.insert(rowId, {m_hasMarks ? result.number(0, 1) : -1, 1});
+    if (!unset)
         writeMarks(keyOf(rowId), marks, markValues);
     return rowId;
 }
@@ -441,9 +477,9 @@ void PgTableStore::flushInserts()
 
 qint64 PgTableStore::keyOf(qint64 rowId)
 {
-    const auto known = m_keys.constFind(rowId);
-    if (known != m_keys.constEnd())
-        return known.value();
+    const auto known = m_rows.constFind(rowId);
+    if (known != m_rows.constEnd() && known->key >= 0)
+        return known->key;
     flushInserts();
     const PgResult result = m_session->exec(
         QStringLiteral("SELECT kod FROM %1 WHERE rowid = $1").arg(m_table), {rowId});
@@ -458,7 +494,8 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
     if (m_inBatch) {
         PendingMarks& pending = m_pendingMarks[columns.join(u',')];
         pending.columns = columns;
-        pending.rows.insert(key, values);
+        pending.keys.append(key);
+        pending.values += values;
         return;
     }
     QStringList names, updates;
@@ -478,21 +515,16 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
 
 namespace {
 
-// Values as the text of a server array, each quoted.
-QString arrayOf(const QList<QVariant>& values)
+// A value as an item of a server array's text, quoted.
+void appendArrayItem(QString& array, const QVariant& value)
 {
-    QStringList items;
-    items.reserve(values.size());
-    for (const QVariant& value : values) {
-        if (value.isNull()) {
-            items.append(QStringLiteral("NULL"));
-            continue;
-        }
-        QString text = value.toString();
-        text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        items.append(u'"' + text + u'"');
+    if (value.isNull()) {
+        array.append(QLatin1String("NULL"));
+        return;
     }
-    return u'{' + items.join(u',') + u'}';
+    QString text = value.toString();
+    text.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    array.append(u'"').append(text).append(u'"');
 }
 
 } // namespace
@@ -502,29 +534,57 @@ void PgTableStore::flushMarks()
     flushInserts(); // the marks' rows first
     const auto groups = std::exchange(m_pendingMarks, {});
     for (const PendingMarks& group : groups) {
-        QStringList names, updates, unnested;
-        QVariantList bound{m_seat};
-        QVariantList keys;
-        QList<QVariantList> columns(group.columns.size());
-        for (auto row = group.rows.cbegin(); row != group.rows.cend(); ++row) {
-            keys.append(row.key());
-            for (int c = 0; c < group.columns.size(); ++c)
-                columns[c].append(row.value().at(c));
+        const auto width = group.columns.size();
+        // The keys in order, each with the values it was given last.
+        std::vector<qsizetype> order(size_t(group.keys.size()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](qsizetype a, qsizetype b) { return group.keys[a] < group.keys[b]; });
+        QString keys(u'{');
+        QList<QString> columns(width, QString(u'{'));
+        for (size_t i = 0; i < order.size(); ++i) {
+            const qsizetype at = order[i];
+            if (i + 1 < order.size() && group.keys[order[i + 1]] == group.keys[at])
+                continue;
+            if (keys.size() > 1) {
+                keys.append(u',');
+                for (QString& column : columns)
+                    column.append(u',');
+            }
+            keys.append(QString::number(group.keys[at]));
+            for (qsizetype c = 0; c < width; ++c)
+                appendArrayItem(columns[c], group.values[at * width + c]);
         }
-        bound.append(arrayOf(keys));
-        unnested.append(QStringLiteral("$2::integer[]"));
-        for (int c = 0; c < group.columns.size(); ++c) {
+        keys.append(u'}');
+        QStringList names, sets, taken, given, unset;
+        QVariantList bound{m_seat, keys};
+        given.append(QStringLiteral("$2::integer[]"));
+        for (qsizetype c = 0; c < width; ++c) {
             const QString name = identifier(group.columns.at(c));
             names.append(name);
-            updates.append(name + QStringLiteral(" = EXCLUDED.") + name);
-            bound.append(arrayOf(columns.at(c)));
-            unnested.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
+            sets.append(name + QStringLiteral(" = v.") + name);
+            taken.append(name + QStringLiteral(" = EXCLUDED.") + name);
+            unset.append(QStringLiteral("v.%1 IS DISTINCT FROM 'False'").arg(name));
+            bound.append(columns[c].append(u'}'));
+            given.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
         }
+        // The rows the seat has are updated in place, which the server does at a fraction of
+        // the cost of an insert that finds its row taken. A key without a row gets one, unless
+        // its marks are all unset: a missing row reads as that already. Another session of
+        // the same seat may add a row meanwhile; the conflict clause takes it then.
+        const QString marks = identifier(ServerSchema::marksTable());
+        const QString columnList = names.join(QStringLiteral(", "));
         m_session->exec(
-            QStringLiteral("INSERT INTO %1 (seat, kod, %2) SELECT $1, * FROM "
-                           "unnest(%3) ON CONFLICT (seat, kod) DO UPDATE SET %4")
-                .arg(identifier(ServerSchema::marksTable()), names.join(QStringLiteral(", ")),
-                     unnested.join(QStringLiteral(", ")), updates.join(QStringLiteral(", "))),
+            QStringLiteral(
+                "WITH v (kod, %2) AS MATERIALIZED (SELECT * FROM unnest(%3)), "
+                "updated AS (UPDATE %1 m SET %4 FROM v WHERE m.seat = $1 AND m.kod = v.kod "
+                "RETURNING m.kod) "
+                "INSERT INTO %1 (seat, kod, %2) SELECT $1, v.* FROM v WHERE NOT EXISTS "
+                "(SELECT 1 FROM updated WHERE updated.kod = v.kod) AND (%5) "
+                "ON CONFLICT (seat, kod) DO UPDATE SET %6")
+                .arg(marks, columnList, given.join(QStringLiteral(", ")),
+                     sets.join(QStringLiteral(", ")), unset.join(QStringLiteral(" OR ")),
+                     taken.join(QStringLiteral(", "))),
             bound);
     }
 }
@@ -542,7 +602,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
     flushInserts();
     inTransaction([&] {
         QStringList sets, marks;
-        QVariantList bound{rowId, m_versions.value(rowId, -1)}, markValues;
+        QVariantList bound{rowId, QVariant()}, markValues;
         for (int i = 0; i < columns.size(); ++i) {
             if (isMark(columns.at(i))) {
                 marks.append(columns.at(i));
@@ -559,6 +619,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
             return 0;
         }
         // Only the version this seat read may be replaced.
+        bound[1] = m_rows.value(rowId).version;
         sets.append(QStringLiteral("rowversion = rowversion + 1"));
         const PgResult result =
             m_session->exec(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = $1 AND rowversion = $2 "
@@ -568,9 +629,7 @@ void PgTableStore::update(qint64 rowId, const QStringList& columns, const QVaria
                             bound);
         if (result.rows() == 0)
             changedElsewhere();
-        m_versions.insert(rowId, int(result.number(0, 0)));
-        if (m_hasMarks)
-            m_keys.insert(rowId, result.number(0, 1));
+        m_rows.insert(rowId, {m_hasMarks ? result.number(0, 1) : -1, int(result.number(0, 0))});
         if (!marks.isEmpty())
             writeMarks(result.number(0, 1), marks, markValues);
         return 0;
@@ -583,11 +642,10 @@ void PgTableStore::removeRow(qint64 rowId)
     // Only the version this seat read may go.
     const PgResult result = m_session->exec(
         QStringLiteral("DELETE FROM %1 WHERE rowid = $1 AND rowversion = $2").arg(m_table),
-        {rowId, m_versions.value(rowId, -1)});
+        {rowId, m_rows.value(rowId).version});
     if (result.affected() == 0)
         changedElsewhere();
-    m_versions.remove(rowId);
-    m_keys.remove(rowId);
+    m_rows.remove(rowId);
 }
 
 void PgTableStore::remove(qint64 rowId)

@@ -4,8 +4,8 @@
 #include "data/tablestore.h"
 
 #include <QHash>
-#include <QMap>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -31,6 +31,7 @@ public:
     QStringList columns() const override { return m_columns; }
     QList<IndexDef> indexes() const override { return m_def.indexes; }
 
+    // In the server's order, not the rows' numbers: the cursor orders what it loads.
     void loadAll(const RowSink& sink) override;
     bool readsInOrder() const override;
     std::unique_ptr<RowReader> readInOrder(const QList<int>& textColumns, bool descending) override;
@@ -66,12 +67,16 @@ private:
     qint64 changeCount();
     qint64 lockChanges();
     void noteOwnWrites(qint64 before);
-    // The rows as the seat sees them, with its own marks; `where` picks some.
+    // The rows as the seat sees them, with its own marks; `where` picks some, an empty
+    // `order` leaves them in the server's order.
     QString selectRows(const QString& where, QVariantList* values,
                        const QString& order = QStringLiteral("t.rowid")) const;
     // A column of the row as selectRows() gives it.
     QString columnValue(const QString& column) const;
     void deliver(const PgResult& result, const RowSink& sink);
+
+    static constexpr int kLoadPage = 5000;      // rows a load fetches at a time
+    static inline std::atomic<int> s_loads = 0; // names each load's cursor apart
 
     std::shared_ptr<PgSession> m_session;
     TableDef m_def;
@@ -82,19 +87,26 @@ private:
     mutable std::optional<bool> m_readsInOrder; // asked of the server once
     bool m_inBatch = false;
     QStringList m_columns;
-    QHash<qint64, int> m_versions; // row number -> version as last read or written
-    qint64 m_seen = -1;            // the table's change count at the last load or check
+    // What the seat knows of each row, by row number: the version as last read or written,
+    // and a recipient's key, so that a seat's marks are written without asking.
+    struct RowState
+    {
+        qint64 key = -1; // -1: not known, or a table without marks
+        int version = -1;
+    };
+    QHash<qint64, RowState> m_rows;
+    qint64 m_seen = -1; // the table's change count at the last load or check
     qint64 m_batchStart = 0;
     bool m_heldBack = false; // a change to a row with a pending edit is still to be told
-    // The recipients' keys by row number, so that a seat's marks are written without asking.
-    QHash<qint64, qint64> m_keys;
     QHash<QString, QString> m_quotedColumns;
     int m_keyColumn = -1;
-    // A batch's marks, by the columns written: the last values per key.
+    // A batch's marks, by the columns written, in the order written: a key written again
+    // comes again, and its last values count.
     struct PendingMarks
     {
         QStringList columns;
-        QMap<qint64, QVariantList> rows;
+        QList<qint64> keys;
+        QVariantList values; // one per column for each key
     };
     QHash<QString, PendingMarks> m_pendingMarks;
     // A batch's new rows, by the columns written: the row number, then the values.

@@ -66,6 +66,11 @@ QStringList indexSql(const TableDef& def)
     return statements;
 }
 
+// A seat's marks change all at once (mark all, clear all). With room on each page for a second
+// version of every row, an update stays on its page and leaves the key's index alone (a
+// heap-only update): a third of the writing, and no index growing with each walk.
+constexpr int kMarksFillFactor = 40;
+
 // Every table the program makes, as named on the server.
 QStringList ourTables()
 {
@@ -138,9 +143,11 @@ QStringList statements()
     for (const QString& mark : seatMarks())
         marks.append(identifier(mark) + QStringLiteral(" varchar(5) NOT NULL DEFAULT 'False'"));
     sql.append(QStringLiteral("CREATE TABLE %1 (seat varchar(100) NOT NULL, kod integer NOT NULL "
-                              "REFERENCES %2 (kod) ON DELETE CASCADE, %3, PRIMARY KEY (seat, kod))")
+                              "REFERENCES %2 (kod) ON DELETE CASCADE, %3, PRIMARY KEY (seat, kod)) "
+                              "WITH (fillfactor = %4)")
                    .arg(identifier(marksTable()), identifier(Schema::klient().name),
-                        marks.join(QStringLiteral(", "))));
+                        marks.join(QStringLiteral(", ")))
+                   .arg(kMarksFillFactor));
     // What each logged item was and where it went; it goes with its log row. The log row may
     // still wait in its write batch, which sends new rows at its end, so the reference is
     // checked when the run's transaction commits.
@@ -171,6 +178,25 @@ QStringList missingTables(PgSession& session)
             missing.append(table);
     }
     return missing;
+}
+
+void update(PgSession& session)
+{
+    // A server made before the marks' pages kept room: new pages keep it from now on, and
+    // each row moves to one of them at its next change. Rewriting the table at once would
+    // lock out the other seats. Only the tables' owner may change them; a seat given only
+    // the rows leaves it to the owner's next start.
+    const QString table = identifier(marksTable());
+    const PgResult state = session.exec(
+        QStringLiteral("SELECT COALESCE($1 = ANY(reloptions), false), pg_has_role(relowner, "
+                       "'USAGE') FROM pg_class WHERE oid = $2::regclass"),
+        {QStringLiteral("fillfactor=%1").arg(kMarksFillFactor), table});
+    const bool roomy = state.text(0, 0).startsWith(u't');
+    const bool owner = state.text(0, 1).startsWith(u't');
+    if (!roomy && owner)
+        session.exec(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)")
+                         .arg(table)
+                         .arg(kMarksFillFactor));
 }
 
 void create(PgSession& session)

@@ -25,6 +25,9 @@ QString changesChannel();
 QStringList statements();
 // The program's tables the database lacks (empty when it holds them all).
 QStringList missingTables(PgSession& session);
+// Brings the tables of a server made by an earlier version up to date; changes only what
+// lets every seat go on working meanwhile. Throws DataError in Russian.
+void update(PgSession& session);
 // Makes the tables in one transaction. Refused, with nothing changed, when the database
 // already holds any of them. Throws DataError in Russian.
 void create(PgSession& session);

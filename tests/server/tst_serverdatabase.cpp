@@ -7,6 +7,7 @@
 #include "data/servercopy.h"
 #include "data/serverschema.h"
 #include "data/tablestore.h"
+#include "data/writebatch.h"
 #include "exchange/recipientimport.h"
 #include "recipients/printmarks.h"
 #include "spreadsheet/sheetdata.h"
@@ -218,6 +219,181 @@ private Q_SLOTS:
         b.cursor.setValue(QStringLiteral("Name"), QStringLiteral("Петров"));
         b.cursor.post();
         QCOMPARE(b.cursor.text(QStringLiteral("MetZakaz")), QStringLiteral("True"));
+    }
+
+    // Marking and clearing every row at once: rows with marks already, rows without, and
+    // another seat's marks on the same recipients.
+    void markAllAndClearAll_keepEachSeatsMarks()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (const char* name : {"Иванов", "Петров", "Сидоров"})
+            addRecipient(a.cursor, QString::fromUtf8(name));
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        b.cursor.first();
+        b.cursor.setValue(QStringLiteral("MetZakaz"), QStringLiteral("True"));
+        b.cursor.post();
+        const auto rowsOf = [&](const char* seat) {
+            return a.database.session()
+                ->exec(QStringLiteral("SELECT count(*) FROM klientmarks WHERE seat = $1"),
+                       {QString::fromLatin1(seat)})
+                .number(0, 0);
+        };
+        // Clearing what was never set stores nothing: a missing row reads as unset.
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
+        QCOMPARE(rowsOf("a"), 0);
+        a.cursor.first();
+        a.cursor.setValue(QStringLiteral("MetUvedomlenie"), QStringLiteral("True"));
+        a.cursor.post();
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, true);
+        QCOMPARE(rowsOf("a"), 3);
+        Seat marked(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (marked.cursor.first(); !marked.cursor.eof(); marked.cursor.next())
+            QCOMPARE(marked.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        Seat other(seatOn(*m_server, m_name, "b"), Schema::klient());
+        QStringList seen;
+        for (again.cursor.first(), other.cursor.first(); !again.cursor.eof();
+             again.cursor.next(), other.cursor.next()) {
+            seen.append(again.cursor.text(QStringLiteral("MetPrint")) +
+                        again.cursor.text(QStringLiteral("MetUvedomlenie")) +
+                        other.cursor.text(QStringLiteral("MetPrint")) +
+                        other.cursor.text(QStringLiteral("MetZakaz")));
+        }
+        QCOMPARE(seen, QStringList({QStringLiteral("FalseTrueFalseTrue"),
+                                    QStringLiteral("FalseFalseFalseFalse"),
+                                    QStringLiteral("FalseFalseFalseFalse")}));
+    }
+
+    // A bulk walk that writes a row's mark more than once stores the last value.
+    void markWrittenTwiceInAWalk_keepsTheLast()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (const char* name : {"Иванов", "Петров"})
+            addRecipient(a.cursor, QString::fromUtf8(name));
+        const auto marks = [](Cursor& klient) {
+            QStringList seen;
+            for (klient.first(); !klient.eof(); klient.next())
+                seen.append(klient.text(QStringLiteral("Name")) + u'=' +
+                            klient.text(QStringLiteral("MetPrint")));
+            seen.sort();
+            return seen;
+        };
+        {
+            WriteBatch batch(a.cursor, WriteBatch::OnFailure::AllOrNothing);
+            for (int pass = 0; pass < 3; ++pass) {
+                for (a.cursor.first(); !a.cursor.eof(); a.cursor.next()) {
+                    const bool ivanov = a.cursor.text(QStringLiteral("Name")) == u"Иванов";
+                    a.cursor.edit();
+                    a.cursor.setValue(QStringLiteral("MetPrint"), (pass < 2) == ivanov
+                                                                      ? QStringLiteral("True")
+                                                                      : QStringLiteral("False"));
+                    a.cursor.post();
+                }
+            }
+            batch.commit();
+        }
+        const QStringList expected{QStringLiteral("Иванов=False"), QStringLiteral("Петров=True")};
+        QCOMPARE(marks(a.cursor), expected);
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(marks(again.cursor), expected);
+    }
+
+    // A table larger than the pages a load fetches, its rows on the server out of their
+    // numbers' order: every row once, with this seat's marks, in the cursor's order. A load
+    // inside another table's bulk walk on the same session leaves that walk's transaction
+    // to it.
+    void loadOfManyPages_takesEveryRowOnce()
+    {
+        const int count = 12001;
+        {
+            Seat setUp(seatOn(*m_server, m_name, "a"), Schema::klient());
+            PgSession& session = *setUp.database.session();
+            session.exec(QStringLiteral("INSERT INTO klient (kod, name) SELECT g, 'Получатель ' "
+                                        "|| g FROM generate_series(1, $1::int) g"),
+                         {count});
+            // Updated rows move to the table's end on the server.
+            session.exec(QStringLiteral("UPDATE klient SET name = name || '!' WHERE kod <= 100"));
+            session.exec(QStringLiteral("INSERT INTO klientmarks (seat, kod, metprint) SELECT "
+                                        "$1, g, 'True' FROM generate_series(7, $2::int, 7) g"),
+                         {QStringLiteral("a"), count});
+            session.exec(QStringLiteral("INSERT INTO klientmarks (seat, kod, metprint) SELECT "
+                                        "'b', g, 'True' FROM generate_series(1, $1::int) g"),
+                         {count});
+        }
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        {
+            WriteBatch walk(a.cursor, WriteBatch::OnFailure::AllOrNothing);
+            a.database.session()->exec(
+                QStringLiteral("INSERT INTO klient (kod, name) VALUES ($1, 'Не сохранится')"),
+                {count + 1});
+            Cursor loaded(Schema::klient());
+            loaded.setStore(a.database.openTable(Schema::klient().fileName, Schema::klient().name));
+            loaded.open();
+            QCOMPARE(loaded.recordCount(), count + 1);
+            int expected = 1;
+            for (loaded.first(); !loaded.eof(); loaded.next(), ++expected) {
+                const int kod = loaded.value(QStringLiteral("Kod")).toInt();
+                QCOMPARE(kod, expected);
+                QCOMPARE(loaded.text(QStringLiteral("MetPrint")), kod % 7 == 0 && kod <= count
+                                                                      ? QStringLiteral("True")
+                                                                      : QStringLiteral("False"));
+            }
+        } // the walk is rolled back
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(again.cursor.recordCount(), count);
+    }
+
+    // A server made by an earlier version: an owner's start brings its tables up to date,
+    // a seat given only the rows starts on them as they are, and the marks stay.
+    void olderServer_isUpdatedByItsOwnersStart()
+    {
+        QString output;
+        QVERIFY2(m_server->psql(QStringLiteral("ALTER TABLE klientmarks RESET (fillfactor); "
+                                               "CREATE ROLE rowsonly LOGIN; "
+                                               "GRANT USAGE ON SCHEMA public TO rowsonly; "
+                                               "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL "
+                                               "TABLES IN SCHEMA public TO rowsonly; "
+                                               "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public "
+                                               "TO rowsonly;"),
+                                &output, m_name),
+                 qPrintable(output));
+        {
+            Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+            addRecipient(a.cursor, QStringLiteral("Иванов"));
+            a.cursor.setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+            a.cursor.post();
+        }
+        const auto options = [&] {
+            Seat reader(seatOn(*m_server, m_name, "reader"), Schema::klient());
+            return reader.database.session()
+                ->exec(QStringLiteral("SELECT COALESCE(array_to_string(reloptions, ','), '') "
+                                      "FROM pg_class WHERE relname = 'klientmarks'"))
+                .text(0, 0);
+        };
+        const auto start = [&](const QString& user) {
+            QTemporaryDir dir;
+            const QString ini = writeIni(
+                dir, QStringLiteral("[database]\nengine=postgresql\nhost=%1\nport=%2\nname=%3\n"
+                                    "user=%4\nseat=a\n")
+                         .arg(m_server->socketFolder())
+                         .arg(m_server->port())
+                         .arg(m_name, user));
+            QString problem;
+            const Database database = Database::open(ini, dir.path(), &problem);
+            return database.engine() == Database::Engine::PostgreSql ? problem
+                                                                     : QStringLiteral("files");
+        };
+        QCOMPARE(start(QStringLiteral("rowsonly")), QString());
+        QCOMPARE(options(), QString());
+        QCOMPARE(start(m_server->user()), QString());
+        QVERIFY2(options().startsWith(QStringLiteral("fillfactor=")), qPrintable(options()));
+        QCOMPARE(start(m_server->user()), QString());
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(a.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QCOMPARE(again.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
     }
 
     void conflictingEditIsRefused()
