@@ -301,7 +301,7 @@ DrawOp ReportLayouter::layOutText(const ReportElement& element, const QString& t
 
     const auto tooWide = [&] {
         for (const QString& line : std::as_const(op.lines)) {
-            if (m_measure.width(font, line) > element.rect.width() + kFitTolerance)
+            if (m_measure.wider(font, line, element.rect.width() + kFitTolerance))
                 return true;
         }
         return false;

@@ -18,13 +18,16 @@ TextMeasure::TextMeasure() : m_device(1, 1, QImage::Format_RGB32)
     m_device.setDotsPerMeterY(dotsPerMeter);
 }
 
-const QFontMetricsF& TextMeasure::metrics(const QFont& font)
+TextMeasure::Measured& TextMeasure::measured(const QFont& font)
 {
     // Fonts are compared as requested, hinting included: no text is built for a look-up.
-    auto it = m_metrics.find(font);
-    if (it == m_metrics.end())
-        it = m_metrics.insert(font, QFontMetricsF(font, &m_device));
-    return *it;
+    auto it = m_fonts.find(font);
+    if (it == m_fonts.end()) {
+        const QFontMetricsF metrics(font, &m_device);
+        it = m_fonts.insert(font,
+                            std::make_shared<Measured>(Measured{metrics, LetterWidths(metrics)}));
+    }
+    return **it;
 }
 
 double TextMeasure::advance(const QFontMetricsF& fm, QStringView text)
@@ -47,17 +50,35 @@ double TextMeasure::advance(const QFontMetricsF& fm, QStringView text)
 
 double TextMeasure::width(const QFont& font, const QString& text)
 {
-    return advance(metrics(font), text) * kMmPerPx;
+    return advance(measured(font).metrics, text) * kMmPerPx;
+}
+
+bool TextMeasure::wider(const QFont& font, const QString& text, double limit)
+{
+    Measured& m = measured(font);
+    const LetterWidths::Script script = LetterWidths::scriptOf(text);
+    if (m.letters.trusted() && script != LetterWidths::Unestimable) {
+        const double estimate = m.letters.estimate(script, text);
+        const double limitPx = limit / kMmPerPx;
+        if (estimate + m.letters.margin() <= limitPx)
+            return false;
+        if (estimate - m.letters.margin() > limitPx)
+            return true;
+        const double exact = advance(m.metrics, text);
+        m.letters.check(estimate, exact);
+        return exact * kMmPerPx > limit;
+    }
+    return advance(m.metrics, text) * kMmPerPx > limit;
 }
 
 double TextMeasure::lineHeight(const QFont& font)
 {
-    return metrics(font).lineSpacing() * kMmPerPx;
+    return measured(font).metrics.lineSpacing() * kMmPerPx;
 }
 
 double TextMeasure::ascent(const QFont& font)
 {
-    return metrics(font).ascent() * kMmPerPx;
+    return measured(font).metrics.ascent() * kMmPerPx;
 }
 
 QStringList TextMeasure::lines(const QFont& font, const QString& text, bool wrap, double width,
@@ -68,14 +89,14 @@ QStringList TextMeasure::lines(const QFont& font, const QString& text, bool wrap
         return maxLines >= 0 && out.size() >= maxLines;
     };
     QStringList out;
-    const QFontMetricsF& fm = metrics(font);
+    Measured& measuredFont = measured(font);
     qsizetype start = 0;
     while (!full(out)) {
         const QRegularExpressionMatch match = lineBreak.match(text, start);
         const qsizetype end = match.hasMatch() ? match.capturedStart() : text.size();
         if (wrap)
-            wrapParagraph(fm, QStringView(text).sliced(start, end - start), width / kMmPerPx,
-                          maxLines, out);
+            wrapParagraph(measuredFont, QStringView(text).sliced(start, end - start),
+                          width / kMmPerPx, maxLines, out);
         else
             out.append(text.mid(start, end - start));
         if (!match.hasMatch())
@@ -87,15 +108,51 @@ QStringList TextMeasure::lines(const QFont& font, const QString& text, bool wrap
     return out;
 }
 
-void TextMeasure::wrapParagraph(const QFontMetricsF& fm, QStringView paragraph, double widthPx,
+void TextMeasure::wrapParagraph(Measured& font, QStringView paragraph, double widthPx,
                                 qsizetype maxLines, QStringList& out)
 {
     // Only the text of one line is ever measured, never the rest of the paragraph: wrapping
     // stays linear in the length of the text however long it is.
-    const auto advance = [&fm](QStringView part) { return TextMeasure::advance(fm, part); };
+    LetterWidths& letters = font.letters;
+    // A line is shaped in the script of its paragraph only when the paragraph has one.
+    const LetterWidths::Script script = LetterWidths::scriptOf(paragraph);
     qsizetype start = 0;
+    // The estimated advance of paragraph[start, estimatedTo), carried along the line. A line
+    // of digits and signs alone is shaped as such; its first letter gives it the script.
+    qsizetype estimatedTo = 0;
+    double estimate = 0;
+    LetterWidths::Script lineScript = LetterWidths::Common;
+    const auto estimateTo = [&](qsizetype to) {
+        for (; estimatedTo < to; ++estimatedTo) {
+            const QChar c = paragraph.at(estimatedTo);
+            if (lineScript != script && LetterWidths::scriptOf(QStringView(&c, 1)) != lineScript) {
+                lineScript = script;
+                estimate = letters.estimate(script, paragraph.sliced(start, estimatedTo - start));
+            }
+            estimate += letters.next(
+                lineScript, estimatedTo > start ? paragraph.at(estimatedTo - 1) : QChar(), c);
+        }
+    };
+    // Whether paragraph[start, to) fits; to only grows along a line. An estimate far enough
+    // from the edge decides alone, one near it is checked by measuring the line.
+    const auto fits = [&](qsizetype to) {
+        const QStringView part = paragraph.sliced(start, to - start);
+        if (script == LetterWidths::Unestimable || !letters.trusted())
+            return advance(font.metrics, part) <= widthPx;
+        estimateTo(to);
+        if (estimate + letters.margin() <= widthPx)
+            return true;
+        if (estimate - letters.margin() > widthPx)
+            return false;
+        const double exact = advance(font.metrics, part);
+        letters.check(estimate, exact);
+        return exact <= widthPx;
+    };
     const qsizetype length = paragraph.size();
     while (maxLines < 0 || out.size() < maxLines) {
+        estimatedTo = start;
+        estimate = 0;
+        lineScript = LetterWidths::Common;
         // The last space at which the line still fits; a leading space of the line is
         // part of its text, not a place to break.
         qsizetype breakAt = -1;
@@ -105,7 +162,7 @@ void TextMeasure::wrapParagraph(const QFontMetricsF& fm, QStringView paragraph, 
             const qsizetype space = paragraph.indexOf(QLatin1Char(' '), from);
             if (space < 0)
                 break;
-            if (advance(paragraph.sliced(start, space - start)) > widthPx) {
+            if (!fits(space)) {
                 pastTheEdge = true;
                 break;
             }
@@ -113,7 +170,7 @@ void TextMeasure::wrapParagraph(const QFontMetricsF& fm, QStringView paragraph, 
             from = space + 1;
         }
         // Every space of the rest fits: the rest is measured once, as the last line may be.
-        if (!pastTheEdge && advance(paragraph.sliced(start)) <= widthPx) {
+        if (!pastTheEdge && fits(length)) {
             out.append(paragraph.sliced(start).toString());
             return;
         }

@@ -6,6 +6,10 @@
 #include <QImage>
 #include <QStringList>
 
+#include "report/letterwidths.h"
+
+#include <memory>
+
 // Measures report texts in millimetres, independent of the screen: metrics come from a
 // fixed high-resolution device so that layout gives the same result on every machine.
 class TextMeasure
@@ -14,6 +18,8 @@ public:
     TextMeasure();
 
     double width(const QFont& font, const QString& text);
+    // Whether width(font, text) > limit, mostly without measuring the text whole.
+    bool wider(const QFont& font, const QString& text, double limit);
     double lineHeight(const QFont& font);
     double ascent(const QFont& font);
 
@@ -24,11 +30,17 @@ public:
                       qsizetype maxLines = -1);
 
 private:
-    const QFontMetricsF& metrics(const QFont& font);
+    struct Measured
+    {
+        QFontMetricsF metrics;
+        LetterWidths letters;
+    };
+
+    Measured& measured(const QFont& font);
     static double advance(const QFontMetricsF& fm, QStringView text);
-    void wrapParagraph(const QFontMetricsF& fm, QStringView paragraph, double widthPx,
-                       qsizetype maxLines, QStringList& out);
+    static void wrapParagraph(Measured& font, QStringView paragraph, double widthPx,
+                              qsizetype maxLines, QStringList& out);
 
     QImage m_device;
-    QHash<QFont, QFontMetricsF> m_metrics;
+    QHash<QFont, std::shared_ptr<Measured>> m_fonts;
 };

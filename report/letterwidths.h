@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QStringView>
+
+#include <array>
+
+// Estimates the advance of a line from the advances of its letters and the kerning of each
+// pair of neighbours, each measured once per font. Shaping a whole line costs far more than
+// adding up what was learnt, and the line breaker asks for the width of every prefix that
+// ends at a space. For the usual Latin and Cyrillic fonts the estimate is exact; a font
+// that shapes beyond pairs (ligatures of three letters, contextual forms) is caught when an
+// estimate is checked against the exact measure, and is measured exactly from then on.
+class LetterWidths
+{
+public:
+    explicit LetterWidths(const QFontMetricsF& metrics);
+
+    // A text is shaped as one run in the script of its letters, digits and signs taking
+    // theirs; kerning differs between scripts and never crosses from one run to the next.
+    enum Script
+    {
+        Unestimable = -1,
+        Common,
+        Latin,
+        Cyrillic
+    };
+    // Common for digits and signs alone; Unestimable for marks, tabs, invisible letters,
+    // surrogates, other scripts, and Latin and Cyrillic letters mixed.
+    static Script scriptOf(QStringView text);
+
+    // The advance of letter c after previous (a null previous: c starts the text).
+    double next(Script script, QChar previous, QChar c);
+    double estimate(Script script, QStringView text);
+
+    // How far from a limit an estimate still decides on which side of it the exact width is.
+    double margin() const { return m_margin; }
+    // False once an estimate came out different from the exact measure of the same text.
+    bool trusted() const { return m_trusted; }
+    void check(double estimate, double exact);
+
+private:
+    double letter(QChar c);
+    double pair(Script script, QChar a, QChar b);
+
+    QFontMetricsF m_metrics;
+    double m_margin;
+    bool m_trusted = true;
+    // Latin, Cyrillic and the common punctuation below U+0500 at hand, the rest hashed.
+    std::array<double, 0x500> m_low;
+    QHash<char16_t, double> m_high;
+    QHash<quint64, double> m_pairs; // the kerning of a pair in a script'
+};
