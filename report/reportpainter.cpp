@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
@@ -28,11 +29,27 @@ private:
     double m_x, m_y;
 };
 
+// The PDF writer writes the whole graphics state again after every restore and at every change
+// of pen: on a ruled form that cost more than the drawing itself. So each operation sets the
+// pen and brush it draws with and leaves them there, and only clips are saved and restored.
+void fillBox(QPainter& painter, const QRectF& box, const QColor& color)
+{
+    if (painter.paintEngine()->isExtended()) {
+        painter.fillRect(box, color); // no state is written anew there
+        return;
+    }
+    // What fillRect does on such a device, less putting the pen and brush back.
+    painter.setPen(Qt::NoPen);
+    if (painter.brush().style() != Qt::SolidPattern || painter.brush().color() != color)
+        painter.setBrush(color);
+    painter.drawRect(box);
+}
+
 void paintText(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice, ShapedLines& shaped)
 {
     const QRectF box = toDevice(op.rect);
     if (op.background.isValid())
-        painter.fillRect(box, op.background);
+        fillBox(painter, box, op.background);
     // Font and pen are set by every operation that draws with them: they may stay.
     painter.setFont(op.font);
     painter.setPen(op.color);
@@ -60,22 +77,20 @@ void paintRectangle(QPainter& painter, const DrawOp& op, const MmToDevice& toDev
 {
     const QRectF box = toDevice(op.rect);
     if (op.fill.isValid())
-        painter.fillRect(box, op.fill);
+        fillBox(painter, box, op.fill);
     if (op.penWidth <= 0)
         return;
     const double pen = toDevice.x(op.penWidth);
     // The outline lies inside the box; a box thinner than two pens is all outline.
     if (box.width() <= 2 * pen || box.height() <= 2 * pen) {
-        painter.fillRect(box, op.penColor);
+        fillBox(painter, box, op.penColor);
         return;
     }
     QPen outline(op.penColor, pen);
     outline.setJoinStyle(Qt::MiterJoin);
-    painter.save();
     painter.setPen(outline);
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
-    painter.restore();
 }
 
 void paintLine(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
@@ -85,30 +100,26 @@ void paintLine(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
     const QRectF box = toDevice(op.rect);
     QPen pen(op.penColor, toDevice.x(op.penWidth));
     pen.setCapStyle(Qt::FlatCap);
-    painter.save();
     painter.setPen(pen);
     if (op.rising)
         painter.drawLine(box.bottomLeft(), box.topRight());
     else
         painter.drawLine(box.topLeft(), box.bottomRight());
-    painter.restore();
 }
 
 void paintBarcode(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice,
                   ShapedLines& shaped)
 {
     for (const QRectF& bar : op.bars)
-        painter.fillRect(toDevice(bar), op.color);
+        fillBox(painter, toDevice(bar), op.color);
     if (op.lines.isEmpty())
         return;
     const QRectF box = toDevice(op.rect);
     const double lineHeight = toDevice.y(op.lineHeight);
-    painter.save();
     painter.setFont(op.font);
     painter.setPen(op.color);
     shaped.draw(painter, QRectF(box.left(), box.bottom() - lineHeight, box.width(), lineHeight),
                 Qt::AlignHCenter, op.lines.first());
-    painter.restore();
 }
 
 void paintPicture(QPainter& painter, const DrawOp& op, const MmToDevice& toDevice)
@@ -158,7 +169,10 @@ void ReportPainter::paintPage(QPainter& painter, const DocumentPage& page, doubl
                               double dotsPerMmY, const PageCalibration& calibration)
 {
     ShapedLines shaped;
+    // Painting leaves its pen and brush behind; the caller's painter gets its own back.
+    painter.save();
     paintOps(painter, page, dotsPerMmX, dotsPerMmY, calibration, shaped);
+    painter.restore();
 }
 
 bool ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, QString* error,

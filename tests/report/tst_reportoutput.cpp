@@ -131,7 +131,13 @@ void TestReportOutput::paintingFollowsDrawingOrder()
     QImage image(1000, 600, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    const QPen pen(Qt::red, 3);
+    painter.setPen(pen);
+    painter.setBrush(Qt::green);
     ReportPainter::paintPage(painter, document.pages[0], dotsPerMm, dotsPerMm);
+    // The caller's painter is as it was: painting keeps its own pens and brushes inside.
+    QCOMPARE(painter.pen(), pen);
+    QCOMPARE(painter.brush(), QBrush(Qt::green));
     painter.end();
     const auto pixel = [&](double xMm, double yMm) {
         return image.pixelColor(int(xMm * dotsPerMm), int(yMm * dotsPerMm));
