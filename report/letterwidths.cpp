@@ -58,6 +58,15 @@ LetterWidths::Script LetterWidths::scriptOf(QStringView text)
     return script;
 }
 
+QString LetterWidths::leadOf(Script script)
+{
+    if (script == Latin)
+        return QStringLiteral("n");
+    if (script == Cyrillic)
+        return QStringLiteral("н");
+    return {};
+}
+
 double LetterWidths::letter(QChar c)
 {
     const char16_t code = c.unicode();
@@ -80,13 +89,8 @@ double LetterWidths::pair(Script script, QChar a, QChar b)
     if (it == m_pairs.cend()) {
         if (m_pairs.size() >= kMostPairs)
             m_pairs.clear();
-        // Measured after a letter of the script, so that digits and signs are shaped in
-        // it as they are in the text; that letter's own kerning with a cancels out.
-        QString lead;
-        if (script == Latin)
-            lead = QStringLiteral("n");
-        else if (script == Cyrillic)
-            lead = QStringLiteral("н");
+        // Measured after a letter of the script; that letter's own kerning with a cancels out.
+        const QString lead = leadOf(script);
         const double kerning = m_metrics.horizontalAdvance(lead + a + b) -
                                m_metrics.horizontalAdvance(lead + a) - letter(b);
         it = m_pairs.insert(key, kerning);

@@ -29,6 +29,9 @@ public:
     // Common for digits and signs alone; Unestimable for marks, tabs, invisible letters,
     // surrogates, other scripts, and Latin and Cyrillic letters mixed.
     static Script scriptOf(QStringView text);
+    // A letter to shape a pair after, so that digits and signs are shaped in the script as
+    // they are in a text of it; empty for Common.
+    static QString leadOf(Script script);
 
     // The advance of letter c after previous (a null previous: c starts the text).
     double next(Script script, QChar previous, QChar c);

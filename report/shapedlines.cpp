@@ -2,13 +2,6 @@
 
 #include <QPaintEngine>
 #include <QPainter>
-#include <QRawFont>
-#include <QTextLayout>
-
-namespace {
-// The width drawText gives a line that does not wrap.
-constexpr double kUnbounded = 0x01000000;
-} // namespace
 
 bool ShapedLines::shapesAsDrawn(const QPainter& painter, const QString& text)
 {
@@ -27,41 +20,32 @@ bool ShapedLines::shapesAsDrawn(const QPainter& painter, const QString& text)
     return true;
 }
 
+ShapedLines::Shaped* ShapedLines::assembled(const Key& key)
+{
+    std::optional<LineGlyphs> glyphs = m_words.assemble(key.font, key.direction, key.text);
+    if (!glyphs)
+        return nullptr;
+    m_lines.insert(key, new Shaped{true, std::move(*glyphs)});
+    return m_lines.object(key);
+}
+
 ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDirection direction,
                                          const QString& text)
 {
-    // A line is shaped for keeping only when it comes a second time: an address printed once
-    // costs no more than drawText, a label on every page is shaped once.
+    // A line is shaped whole for keeping only when it comes a second time: an address printed
+    // once costs no more than drawText, a label on every page is shaped once.
     Key key{text, font, direction};
     Shaped* entry = m_lines.object(key);
     if (!entry) {
+        if (Shaped* made = assembled(key))
+            return made;
         m_lines.insert(key, new Shaped);
         return nullptr;
     }
-    if (entry->shaped)
-        return entry;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(kUnbounded);
-    line.setPosition(QPointF(0, 0));
-    layout.endLayout();
-    entry->runs = layout.glyphRuns();
-    entry->advance = line.horizontalAdvance();
-    for (const QGlyphRun& run : std::as_const(entry->runs)) {
-        const QRawFont raw = run.rawFont();
-        const QList<quint32> glyphs = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            const QRectF outline = raw.boundingRect(glyphs[i]);
-            if (!outline.isEmpty())
-                entry->ink |= outline.translated(positions[i]);
-        }
+    if (!entry->shaped) {
+        entry->glyphs = WordShapes::shapeWhole(font, direction, text);
+        entry->shaped = true;
     }
-    entry->shaped = true;
     return entry;
 }
 
@@ -75,9 +59,9 @@ bool ShapedLines::keepable(const QPainter& painter, Qt::Alignment horizontal, co
 double ShapedLines::start(const QRectF& line, Qt::Alignment horizontal, const Shaped& shaped)
 {
     if (horizontal & Qt::AlignRight)
-        return line.x() + line.width() - shaped.advance;
+        return line.x() + line.width() - shaped.glyphs.advance;
     if (horizontal & Qt::AlignHCenter)
-        return line.x() + (line.width() - shaped.advance) / 2;
+        return line.x() + (line.width() - shaped.glyphs.advance) / 2;
     return line.x();
 }
 
@@ -89,7 +73,10 @@ bool ShapedLines::inkInside(QPainter& painter, const QRectF& line, Qt::Alignment
     if (!keepable(painter, horizontal, text))
         return false;
     // Looked up without counting as a meeting: draw() decides, as ever, whether to keep it.
-    Shaped* entry = m_lines.object(Key{text, painter.font(), painter.layoutDirection()});
+    const Key key{text, painter.font(), painter.layoutDirection()};
+    Shaped* entry = m_lines.object(key);
+    if (!entry)
+        entry = assembled(key);
     if (!entry)
         return false;
     if (!entry->shaped) {
@@ -97,7 +84,7 @@ bool ShapedLines::inkInside(QPainter& painter, const QRectF& line, Qt::Alignment
         entry = shaped(painter.font(), painter.layoutDirection(), text);
     }
     // A device pixel of room, for the rounding of positions in the file.
-    const QRectF ink = entry->ink.translated(start(line, horizontal, *entry), line.y());
+    const QRectF ink = entry->glyphs.ink.translated(start(line, horizontal, *entry), line.y());
     return box.adjusted(1, 1, -1, -1).contains(ink);
 }
 
@@ -112,6 +99,6 @@ void ShapedLines::draw(QPainter& painter, const QRectF& line, Qt::Alignment hori
         return;
     }
     const double x = start(line, horizontal, *shapedLine);
-    for (const QGlyphRun& run : shapedLine->runs)
+    for (const QGlyphRun& run : shapedLine->glyphs.runs)
         painter.drawGlyphRun(QPointF(x, line.y()), run);
 }

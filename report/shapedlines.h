@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/wordshapes.h"
+
 #include <QCache>
 #include <QFont>
 #include <QGlyphRun>
@@ -11,7 +13,8 @@ class QPainter;
 
 // Draws single lines of report text into a PDF, each line shaped once and kept while the run
 // lasts: labels, the sender and the texts of a form repeat on every page, and shaping them
-// anew was most of the cost of painting a page. The glyphs land where QPainter::drawText
+// anew was most of the cost of painting a page. A line met for the first time is put
+// together from its words where WordShapes can. The glyphs land where QPainter::drawText
 // puts them; devices other than PDF are drawn on by drawText itself.
 class ShapedLines
 {
@@ -39,18 +42,19 @@ private:
     };
     struct Shaped
     {
-        bool shaped = false;   // false: the line was met once, and drawn by drawText
-        QList<QGlyphRun> runs; // positioned from the top-left corner of the line
-        double advance = 0;
-        QRectF ink; // the glyphs' outlines, from the top-left corner of the line
+        bool shaped = false; // false: the line was met once, and drawn by drawText
+        LineGlyphs glyphs;
     };
 
     static bool shapesAsDrawn(const QPainter& painter, const QString& text);
     static bool keepable(const QPainter& painter, Qt::Alignment horizontal, const QString& text);
-    // The kept line; nullptr the first time a line is met.
+    // The kept line; nullptr the first time a line is met that cannot be put together.
     Shaped* shaped(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+    // A line met for the first time, put together and kept; nullptr when it cannot be.
+    Shaped* assembled(const Key& key);
     static double start(const QRectF& line, Qt::Alignment horizontal, const Shaped& shaped);
 
     // Bounded, so that a long run of distinct addresses does not grow it.
     QCache<Key, Shaped> m_lines{2048};
+    WordShapes m_words;
 };

@@ -1,5 +1,9 @@
 #include "report/letterwidths.h"
 #include "report/textmeasure.h"
+#include "report/wordshapes.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -91,6 +95,8 @@ private Q_SLOTS:
     void wrappedLines_areThoseOfMeasuringEveryPrefix_data();
     void wrappedLines_areThoseOfMeasuringEveryPrefix();
     void letterEstimate_isExactForTheUsualFonts();
+    void linesPutTogetherFromWords_areTheLinesShapedWhole_data();
+    void linesPutTogetherFromWords_areTheLinesShapedWhole();
 };
 
 void TestTextMeasure::wrappedLines_areThoseOfMeasuringEveryPrefix_data()
@@ -151,6 +157,53 @@ void TestTextMeasure::letterEstimate_isExactForTheUsualFonts()
         }
         QVERIFY(estimated >= 100);
     }
+}
+
+void TestTextMeasure::linesPutTogetherFromWords_areTheLinesShapedWhole_data()
+{
+    wrappedLines_areThoseOfMeasuringEveryPrefix_data();
+}
+
+void TestTextMeasure::linesPutTogetherFromWords_areTheLinesShapedWhole()
+{
+    QFETCH(QFont, font);
+    // As the painter of a PDF resolves it.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&file);
+    writer.setResolution(1200);
+    const QFont resolved(font, &writer);
+    WordShapes words;
+    int assembled = 0;
+    QStringList texts = corpus();
+    texts << QStringLiteral(" заказное") << QStringLiteral("190000, 1 234,56")
+          << QStringLiteral("  ");
+    for (const QString& text : std::as_const(texts)) {
+        const std::optional<LineGlyphs> line = words.assemble(resolved, Qt::LeftToRight, text);
+        if (!line) {
+            // Only mixed scripts and letters from a fallback font (₽ in some) are left to
+            // whole shaping in these fonts.
+            QVERIFY2(LetterWidths::scriptOf(text) == LetterWidths::Unestimable ||
+                         WordShapes::shapeWhole(resolved, Qt::LeftToRight, text).runs.size() > 1,
+                     qPrintable(text));
+            continue;
+        }
+        ++assembled;
+        const LineGlyphs whole = WordShapes::shapeWhole(resolved, Qt::LeftToRight, text);
+        QCOMPARE(line->advance, whole.advance);
+        QCOMPARE(line->runs.size(), whole.runs.size());
+        for (qsizetype i = 0; i < whole.runs.size(); ++i) {
+            QCOMPARE(line->runs[i].rawFont(), whole.runs[i].rawFont());
+            QCOMPARE(line->runs[i].glyphIndexes(), whole.runs[i].glyphIndexes());
+            QCOMPARE(line->runs[i].positions(), whole.runs[i].positions());
+        }
+        QVERIFY(std::abs(line->ink.left() - whole.ink.left()) < 1e-6);
+        QVERIFY(std::abs(line->ink.right() - whole.ink.right()) < 1e-6);
+        QVERIFY(std::abs(line->ink.top() - whole.ink.top()) < 1e-6);
+        QVERIFY(std::abs(line->ink.bottom() - whole.ink.bottom()) < 1e-6);
+    }
+    // Far past the lines a font is checked on before it is trusted.
+    QVERIFY(assembled > 150);
 }
 
 QTEST_MAIN(TestTextMeasure)

@@ -1,0 +1,157 @@
+#include "report/wordshapes.h"
+
+#include <QRawFont>
+#include <QTextLayout>
+
+namespace {
+// The width drawText gives a line that does not wrap.
+constexpr double kUnboundedLine = 0x01000000;
+// Lines of a font compared with whole shaping before its words are trusted alone.
+constexpr int kLinesCompared = 32;
+// Enough words and pairs for a long run of addresses; past it a font's store starts over.
+constexpr qsizetype kMostWords = 20000;
+constexpr qsizetype kMostKernedPairs = 1 << 16;
+} // namespace
+
+LineGlyphs WordShapes::shapeWhole(const QFont& font, Qt::LayoutDirection direction,
+                                  const QString& text)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(kUnboundedLine);
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    LineGlyphs shaped;
+    shaped.runs = layout.glyphRuns();
+    shaped.advance = line.horizontalAdvance();
+    for (const QGlyphRun& run : std::as_const(shaped.runs)) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QRectF outline = raw.boundingRect(glyphs[i]);
+            if (!outline.isEmpty())
+                shaped.ink |= outline.translated(positions[i]);
+        }
+    }
+    return shaped;
+}
+
+const WordShapes::Word& WordShapes::word(FontShapes& shapes, const QFont& font,
+                                         Qt::LayoutDirection direction, const QString& text)
+{
+    auto it = shapes.words.constFind(text);
+    if (it != shapes.words.cend())
+        return *it;
+    if (shapes.words.size() >= kMostWords)
+        shapes.words.clear();
+    const LineGlyphs whole = shapeWhole(font, direction, text);
+    Word made;
+    made.advance = whole.advance;
+    made.ink = whole.ink;
+    made.usable = whole.runs.size() <= 1;
+    if (whole.runs.size() == 1) {
+        made.font = whole.runs.first().rawFont();
+        made.glyphs = whole.runs.first().glyphIndexes();
+        made.positions = whole.runs.first().positions();
+    }
+    return *shapes.words.insert(text, made);
+}
+
+double WordShapes::kerning(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
+                           LetterWidths::Script script, QChar a, QChar b)
+{
+    const quint64 key = quint64(script) << 32 | quint32(a.unicode()) << 16 | b.unicode();
+    auto it = shapes.kerning.constFind(key);
+    if (it != shapes.kerning.cend())
+        return *it;
+    if (shapes.kerning.size() >= kMostKernedPairs)
+        shapes.kerning.clear();
+    // After a letter of the script, as in LetterWidths; that letter's kerning with a cancels out.
+    const QString lead = LetterWidths::leadOf(script);
+    const double value = shapeWhole(font, direction, lead + a + b).advance -
+                         shapeWhole(font, direction, lead + a).advance -
+                         shapeWhole(font, direction, QString(b)).advance;
+    return *shapes.kerning.insert(key, value);
+}
+
+bool WordShapes::sameGlyphs(const LineGlyphs& a, const LineGlyphs& b)
+{
+    if (a.advance != b.advance || a.runs.size() != b.runs.size())
+        return false;
+    for (qsizetype i = 0; i < a.runs.size(); ++i) {
+        if (a.runs[i].rawFont() != b.runs[i].rawFont() ||
+            a.runs[i].glyphIndexes() != b.runs[i].glyphIndexes() ||
+            a.runs[i].positions() != b.runs[i].positions())
+            return false;
+    }
+    return true;
+}
+
+std::optional<LineGlyphs> WordShapes::assemble(const QFont& font, Qt::LayoutDirection direction,
+                                               const QString& text)
+{
+    if (direction == Qt::RightToLeft || text.isEmpty())
+        return std::nullopt;
+    const LetterWidths::Script script = LetterWidths::scriptOf(text);
+    if (script == LetterWidths::Unestimable)
+        return std::nullopt;
+    FontShapes& shapes = m_fonts[font];
+    if (!shapes.trusted)
+        return std::nullopt;
+
+    // Words and the spaces between them, each space a word of its own; what a pair of
+    // letters does across the boundary is added to where the next word starts.
+    QRawFont raw;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    LineGlyphs line;
+    double x = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start + 1;
+        if (text.at(start) != u' ') {
+            while (end < text.size() && text.at(end) != u' ')
+                ++end;
+        }
+        if (start > 0)
+            x += kerning(shapes, font, direction, script, text.at(start - 1), text.at(start));
+        const Word& part = word(shapes, font, direction, text.mid(start, end - start));
+        if (!part.usable)
+            return std::nullopt;
+        if (part.font.isValid()) {
+            if (!raw.isValid())
+                raw = part.font;
+            else if (part.font != raw)
+                return std::nullopt;
+            glyphs += part.glyphs;
+            for (const QPointF& at : part.positions)
+                positions.append(at + QPointF(x, 0));
+        }
+        if (!part.ink.isEmpty())
+            line.ink |= part.ink.translated(x, 0);
+        x += part.advance;
+        start = end;
+    }
+    line.advance = x;
+    if (raw.isValid()) {
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        line.runs.append(run);
+    }
+    if (shapes.compared < kLinesCompared) {
+        const LineGlyphs whole = shapeWhole(font, direction, text);
+        if (!sameGlyphs(line, whole)) {
+            shapes.trusted = false;
+            return std::nullopt;
+        }
+        ++shapes.compared;
+    }
+    return line;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "report/letterwidths.h"
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <optional>
+
+// The glyphs of one line of text, positioned from the top-left corner of the line.
+struct LineGlyphs
+{
+    QList<QGlyphRun> runs;
+    double advance = 0;
+    QRectF ink; // the glyphs' outlines
+};
+
+// Puts the glyphs of a line together from the glyphs of its words, each word shaped once per
+// font. The names and addresses of a register are printed once each, but they are made of
+// words met on every page, and shaping each line whole was most of the cost of painting it.
+// A font is trusted only after the first lines put together came out glyph for glyph and
+// position for position as the same lines shaped whole; a font that shapes across a space
+// (or in a way the pairs of letters around it do not tell) is left to whole shaping.
+class WordShapes
+{
+public:
+    // A line as QTextLayout shapes it, unwrapped, its top-left corner at the origin.
+    static LineGlyphs shapeWhole(const QFont& font, Qt::LayoutDirection direction,
+                                 const QString& text);
+
+    // The line put together, or nothing when it cannot be: a script other than Latin or
+    // Cyrillic, a letter from a fallback font, a font not trusted.
+    std::optional<LineGlyphs> assemble(const QFont& font, Qt::LayoutDirection direction,
+                                       const QString& text);
+
+private:
+    struct Word
+    {
+        QRawFont font; // invalid for a word without glyphs
+        QList<quint32> glyphs;
+        QList<QPointF> positions;
+        double advance = 0;
+        QRectF ink;
+        bool usable = true; // false: shaped with more than one font
+    };
+    struct FontShapes
+    {
+        bool trusted = true;
+        int compared = 0; // lines compared with whole shaping so far
+        QHash<QString, Word> words;
+        QHash<quint64, double> kerning; // of a pair of letters, by script
+    };
+
+    const Word& word(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
+                     const QString& text);
+    double kerning(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
+                   LetterWidths::Script script, QChar a, QChar b);
+    static bool sameGlyphs(const LineGlyphs& a, const LineGlyphs& b);
+
+    QHash<QFont, FontShapes> m_fonts;
+};
