@@ -41,14 +41,9 @@ LineGlyphs WordShapes::shapeWhole(const QFont& font, Qt::LayoutDirection directi
     return shaped;
 }
 
-const WordShapes::Word& WordShapes::word(FontShapes& shapes, const QFont& font,
-                                         Qt::LayoutDirection direction, const QString& text)
+WordShapes::Word WordShapes::shapedWord(const QFont& font, Qt::LayoutDirection direction,
+                                        const QString& text)
 {
-    auto it = shapes.words.constFind(text);
-    if (it != shapes.words.cend())
-        return *it;
-    if (shapes.words.size() >= kMostWords)
-        shapes.words.clear();
     const LineGlyphs whole = shapeWhole(font, direction, text);
     Word made;
     made.advance = whole.advance;
@@ -59,11 +54,53 @@ const WordShapes::Word& WordShapes::word(FontShapes& shapes, const QFont& font,
         made.glyphs = whole.runs.first().glyphIndexes();
         made.positions = whole.runs.first().positions();
     }
-    return *shapes.words.insert(text, made);
+    return made;
 }
 
-double WordShapes::kerning(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
-                           LetterWidths::Script script, QChar a, QChar b)
+WordShapes::Word WordShapes::wordOfLetters(FontShapes& shapes, const QFont& font,
+                                           Qt::LayoutDirection direction,
+                                           LetterWidths::Script script, const QString& text)
+{
+    // Text fonts join no Cyrillic letters, digits or signs into ligatures: such a word is its
+    // letters, kerned pair by pair. Latin words (fi, fl) are shaped whole.
+    Word made;
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const Word& letter = word(shapes, font, direction, script, text.mid(i, 1));
+        if (!letter.usable || letter.glyphs.size() != 1 ||
+            (made.font.isValid() && letter.font != made.font))
+            return shapedWord(font, direction, text);
+        made.font = letter.font;
+        made.glyphs.append(letter.glyphs.first());
+        made.positions.append(letter.positions.first() + QPointF(x, 0));
+        if (!letter.ink.isEmpty())
+            made.ink |= letter.ink.translated(x, 0);
+        x += letter.advance;
+        if (i + 1 < text.size())
+            x += kerning(shapes, font, script, text.at(i), text.at(i + 1));
+    }
+    made.advance = x;
+    return made;
+}
+
+const WordShapes::Word& WordShapes::word(FontShapes& shapes, const QFont& font,
+                                         Qt::LayoutDirection direction, LetterWidths::Script script,
+                                         const QString& text)
+{
+    QHash<QString, Word>& words = shapes.words[script];
+    auto it = words.constFind(text);
+    if (it != words.cend())
+        return *it;
+    if (words.size() >= kMostWords)
+        words.clear();
+    const Word made = text.size() > 1 && script != LetterWidths::Latin
+                          ? wordOfLetters(shapes, font, direction, script, text)
+                          : shapedWord(font, direction, text);
+    return *words.insert(text, made);
+}
+
+double WordShapes::kerning(FontShapes& shapes, const QFont& font, LetterWidths::Script script,
+                           QChar a, QChar b)
 {
     const quint64 key = quint64(script) << 32 | quint32(a.unicode()) << 16 | b.unicode();
     auto it = shapes.kerning.constFind(key);
@@ -71,11 +108,14 @@ double WordShapes::kerning(FontShapes& shapes, const QFont& font, Qt::LayoutDire
         return *it;
     if (shapes.kerning.size() >= kMostKernedPairs)
         shapes.kerning.clear();
+    if (!shapes.metrics)
+        shapes.metrics.emplace(font); // the font as resolved for the painter's device
     // After a letter of the script, as in LetterWidths; that letter's kerning with a cancels out.
     const QString lead = LetterWidths::leadOf(script);
-    const double value = shapeWhole(font, direction, lead + a + b).advance -
-                         shapeWhole(font, direction, lead + a).advance -
-                         shapeWhole(font, direction, QString(b)).advance;
+    const QFontMetricsF& metrics = *shapes.metrics;
+    const double value = metrics.horizontalAdvance(lead + a + b) -
+                         metrics.horizontalAdvance(lead + a) -
+                         metrics.horizontalAdvance(QString(b));
     return *shapes.kerning.insert(key, value);
 }
 
@@ -119,8 +159,8 @@ std::optional<LineGlyphs> WordShapes::assemble(const QFont& font, Qt::LayoutDire
                 ++end;
         }
         if (start > 0)
-            x += kerning(shapes, font, direction, script, text.at(start - 1), text.at(start));
-        const Word& part = word(shapes, font, direction, text.mid(start, end - start));
+            x += kerning(shapes, font, script, text.at(start - 1), text.at(start));
+        const Word& part = word(shapes, font, direction, script, text.mid(start, end - start));
         if (!part.usable)
             return std::nullopt;
         if (part.font.isValid()) {

@@ -3,12 +3,14 @@
 #include "report/letterwidths.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QRectF>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 // The glyphs of one line of text, positioned from the top-left corner of the line.
@@ -51,14 +53,18 @@ private:
     {
         bool trusted = true;
         int compared = 0; // lines compared with whole shaping so far
-        QHash<QString, Word> words;
-        QHash<quint64, double> kerning; // of a pair of letters, by script
+        std::optional<QFontMetricsF> metrics;
+        std::array<QHash<QString, Word>, 3> words; // by the script of their line
+        QHash<quint64, double> kerning;            // of a pair of letters, by script
     };
 
     const Word& word(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
-                     const QString& text);
-    double kerning(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
-                   LetterWidths::Script script, QChar a, QChar b);
+                     LetterWidths::Script script, const QString& text);
+    static Word shapedWord(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+    Word wordOfLetters(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
+                       LetterWidths::Script script, const QString& text);
+    static double kerning(FontShapes& shapes, const QFont& font, LetterWidths::Script script,
+                          QChar a, QChar b);
     static bool sameGlyphs(const LineGlyphs& a, const LineGlyphs& b);
 
     QHash<QFont, FontShapes> m_fonts;
