@@ -55,6 +55,6 @@ private:
     static double start(const QRectF& line, Qt::Alignment horizontal, const Shaped& shaped);
 
     // Bounded, so that a long run of distinct addresses does not grow it.
-    QCache<Key, Shaped> m_lines{2048};
+    QCache<Key, Shaped> m_lines{512};
     WordShapes m_words;
 };

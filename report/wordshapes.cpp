@@ -8,8 +8,9 @@ namespace {
 constexpr double kUnboundedLine = 0x01000000;
 // Lines of a font compared with whole shaping before its words are trusted alone.
 constexpr int kLinesCompared = 32;
-// Enough words and pairs for a long run of addresses; past it a font's store starts over.
-constexpr qsizetype kMostWords = 20000;
+// Words and pairs kept per font: a long run of distinct names starts the store over instead of
+// growing it, and the words met often (streets, towns, first names) are soon back.
+constexpr qsizetype kMostWords = 1024;
 constexpr qsizetype kMostKernedPairs = 1 << 16;
 } // namespace
 
