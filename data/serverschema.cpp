@@ -215,14 +215,10 @@ void update(PgSession& session)
     const QString table = identifier(marksTable());
     const PgResult state = session.exec(
         QStringLiteral("SELECT COALESCE($1 = ANY(reloptions), false), pg_has_role(relowner, "
-                       "'USAGE'), (SELECT string_agg(quote_ident(conname), ',') FROM "
-                       "pg_constraint WHERE conrelid = c.oid AND contype = 'f') FROM pg_class c "
-                       "WHERE oid = $2::regclass"),
+                       "'USAGE') FROM pg_class WHERE oid = $2::regclass"),
         {QStringLiteral("fillfactor=%1").arg(kMarksFillFactor), table});
     const bool roomy = state.text(0, 0).startsWith(u't');
     const bool owner = state.text(0, 1).startsWith(u't');
-    const QStringList references =
-        state.isNull(0, 2) ? QStringList() : state.text(0, 2).split(u',', Qt::SkipEmptyParts);
     if (!owner)
         return;
     // A server made before the marks' pages kept room: new pages keep it from now on, and
@@ -234,14 +230,19 @@ void update(PgSession& session)
                          .arg(kMarksFillFactor));
     // A server whose marks still hang on a reference to the recipient: the triggers take
     // over in the same transaction, so that no moment goes without either.
-    if (references.isEmpty())
+    const PgResult references = session.exec(
+        QStringLiteral("SELECT quote_ident(conname) FROM pg_constraint WHERE conrelid = "
+                       "$1::regclass AND contype = 'f'"),
+        {table});
+    if (references.rows() == 0)
         return;
     session.exec(QStringLiteral("BEGIN"));
     try {
         for (const QString& sql : marksFollowRecipient())
             session.exec(sql);
-        for (const QString& reference : references)
-            session.exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(table, reference));
+        for (int row = 0; row < references.rows(); ++row)
+            session.exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
+                             .arg(table, references.text(row, 0)));
         session.exec(QStringLiteral("COMMIT"));
     } catch (const DataError&) {
         session.exec(QStringLiteral("ROLLBACK"));
