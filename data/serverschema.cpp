@@ -83,9 +83,15 @@ QStringList marksFollowRecipient()
     const QString klient = identifier(Schema::klient().name);
     const QString waitForWriters =
         QStringLiteral("PERFORM 1 FROM tablechanges WHERE name = TG_TABLE_NAME FOR UPDATE; ");
+    // The marks' key begins with the seat: one seat after another, each deleted recipient's
+    // marks are found in the key's index, where matching on the recipient alone would read
+    // every seat's marks for one deletion.
     return {QStringLiteral("CREATE OR REPLACE FUNCTION marvento_marks_gone() RETURNS trigger "
-                           "LANGUAGE plpgsql AS $$ BEGIN %1DELETE FROM %2 m USING gone g WHERE "
-                           "m.kod = g.kod; RETURN NULL; END $$")
+                           "LANGUAGE plpgsql AS $$ DECLARE keys integer[]; s varchar; BEGIN %1"
+                           "keys := ARRAY(SELECT kod FROM gone); s := (SELECT min(seat) FROM %2); "
+                           "WHILE s IS NOT NULL LOOP DELETE FROM %2 WHERE seat = s AND kod = "
+                           "ANY(keys); s := (SELECT min(seat) FROM %2 WHERE seat > s); END LOOP; "
+                           "RETURN NULL; END $$")
                 .arg(waitForWriters, marks),
             QStringLiteral("CREATE OR REPLACE FUNCTION marvento_marks_moved() RETURNS trigger "
                            "LANGUAGE plpgsql AS $$ BEGIN %1UPDATE %2 SET kod = NEW.kod WHERE kod "
