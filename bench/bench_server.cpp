@@ -293,12 +293,23 @@ int main(int argc, char** argv)
     std::printf("server over a local socket, %d recipients\n", count);
     // Before the walks below add their rows: the window starts on `count` recipients.
     measureWindowStart(server, QStringLiteral("bench"));
+    // A seat's first mark all makes its marks' rows; later ones change them. Each first on
+    // a seat of its own.
+    std::vector<Step> firstMarks;
+    for (int i = 0; i < 3; ++i) {
+        Seat fresh(seatOn(server, QStringLiteral("bench"), QStringLiteral("first%1").arg(i)),
+                   Schema::klient());
+        fresh.cursor.setIndexName(QStringLiteral("Name1"));
+        firstMarks.push_back(
+            measure([&] { PrintMarks::setSimpleOnVisibleRows(fresh.cursor, true); }));
+    }
     Seat seat(settings, Schema::klient());
     seat.cursor.setIndexName(QStringLiteral("Name1"));
+    PrintMarks::setSimpleOnVisibleRows(seat.cursor, true);
     std::vector<Step> marks;
     for (int i = 0; i < 3; ++i)
         marks.push_back(
-            measure([&] { PrintMarks::setSimpleOnVisibleRows(seat.cursor, i % 2 == 0); }));
+            measure([&] { PrintMarks::setSimpleOnVisibleRows(seat.cursor, i % 2 != 0); }));
     std::vector<Step> imports;
     for (int round = 0; round < 3; ++round) {
         const SheetData sheet = importSheet(10000, round);
@@ -308,10 +319,13 @@ int main(int argc, char** argv)
         }));
     }
     report("start: the recipients loaded in name order", medianOf(loads), "<= 1000");
+    report("a seat's first mark all", medianOf(firstMarks), "<= 1500");
     report("mark all", medianOf(marks), "<= 1500");
     report("import of 10 000 rows", medianOf(imports), "<= 1000");
     benchFigure("server, 100 000 recipients: start (load in name order)", medianOf(loads).wall,
                 "ms", "<= 1000");
+    benchFigure("server, 100 000 recipients: a seat's first mark all", medianOf(firstMarks).wall,
+                "ms", "<= 1500");
     benchFigure("server, 100 000 recipients: mark all", medianOf(marks).wall, "ms", "<= 1500");
     benchFigure("server, 100 000 recipients: import of 10 000 rows", medianOf(imports).wall, "ms",
                 "<= 1000");

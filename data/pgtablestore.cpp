@@ -505,12 +505,16 @@ void PgTableStore::writeMarks(qint64 key, const QStringList& columns, const QVar
     }
     QVariantList bound{m_seat, key};
     bound += values;
-    m_session->exec(QStringLiteral("INSERT INTO %1 (seat, kod, %2) VALUES ($1, $2, %3) "
-                                   "ON CONFLICT (seat, kod) DO UPDATE SET %4")
-                        .arg(identifier(ServerSchema::marksTable()),
-                             names.join(QStringLiteral(", ")), placeholders(3, int(columns.size())),
-                             updates.join(QStringLiteral(", "))),
-                    bound);
+    // Only a recipient that exists has marks; one deleted by another seat meanwhile is told.
+    const PgResult result = m_session->exec(
+        QStringLiteral(
+            "INSERT INTO %1 (seat, kod, %2) SELECT $1, $2::integer, %3 WHERE EXISTS "
+            "(SELECT 1 FROM %5 WHERE kod = $2::integer) ON CONFLICT (seat, kod) DO UPDATE SET %4")
+            .arg(identifier(ServerSchema::marksTable()), names.join(QStringLiteral(", ")),
+                 placeholders(3, int(columns.size())), updates.join(QStringLiteral(", ")), m_table),
+        bound);
+    if (result.affected() == 0)
+        changedElsewhere();
 }
 
 namespace {
@@ -556,22 +560,24 @@ void PgTableStore::flushMarks()
                 appendArrayItem(columns[c], group.values[at * width + c]);
         }
         keys.append(u'}');
-        QStringList names, sets, taken, given, unset;
+        QStringList names, sets, given, unset;
         QVariantList bound{m_seat, keys};
         given.append(QStringLiteral("$2::integer[]"));
         for (qsizetype c = 0; c < width; ++c) {
             const QString name = identifier(group.columns.at(c));
             names.append(name);
             sets.append(name + QStringLiteral(" = v.") + name);
-            taken.append(name + QStringLiteral(" = EXCLUDED.") + name);
             unset.append(QStringLiteral("v.%1 IS DISTINCT FROM 'False'").arg(name));
             bound.append(columns[c].append(u'}'));
             given.append(QStringLiteral("$%1::varchar[]").arg(bound.size()));
         }
         // The rows the seat has are updated in place, which the server does at a fraction of
         // the cost of an insert that finds its row taken. A key without a row gets one, unless
-        // its marks are all unset: a missing row reads as that already. Another session of
-        // the same seat may add a row meanwhile; the conflict clause takes it then.
+        // its marks are all unset (a missing row reads as that already) or its recipient is
+        // gone. The batch holds the recipients' change counter, which every writer of marks
+        // and every deletion of a recipient takes first: no other session adds a row of this
+        // seat or deletes a recipient until the commit, so a plain insert cannot collide, and
+        // a recipient deleted before is not seen here.
         const QString marks = identifier(ServerSchema::marksTable());
         const QString columnList = names.join(QStringLiteral(", "));
         m_session->exec(
@@ -580,11 +586,10 @@ void PgTableStore::flushMarks()
                 "updated AS (UPDATE %1 m SET %4 FROM v WHERE m.seat = $1 AND m.kod = v.kod "
                 "RETURNING m.kod) "
                 "INSERT INTO %1 (seat, kod, %2) SELECT $1, v.* FROM v WHERE NOT EXISTS "
-                "(SELECT 1 FROM updated WHERE updated.kod = v.kod) AND (%5) "
-                "ON CONFLICT (seat, kod) DO UPDATE SET %6")
+                "(SELECT 1 FROM updated WHERE updated.kod = v.kod) AND (%5) AND EXISTS "
+                "(SELECT 1 FROM %6 k WHERE k.kod = v.kod)")
                 .arg(marks, columnList, given.join(QStringLiteral(", ")),
-                     sets.join(QStringLiteral(", ")), unset.join(QStringLiteral(" OR ")),
-                     taken.join(QStringLiteral(", "))),
+                     sets.join(QStringLiteral(", ")), unset.join(QStringLiteral(" OR ")), m_table),
             bound);
     }
 }

@@ -71,6 +71,41 @@ QStringList indexSql(const TableDef& def)
 // heap-only update): a third of the writing, and no index growing with each walk.
 constexpr int kMarksFillFactor = 40;
 
+// The marks go with their recipient: deleted with it, moved with its key. A reference with
+// a cascade did that, but the server checks a reference row by row, one query each: most of
+// the time of a seat's first mark all, 100 000 new rows. Instead every writer of a seat's
+// marks holds the recipients' change counter until its commit and stores marks only for
+// recipients that exist (data/pgtablestore.cpp); these triggers take the same lock before
+// they remove or move marks, so that they wait for such a writer and then see its rows.
+QStringList marksFollowRecipient()
+{
+    const QString marks = identifier(marksTable());
+    const QString klient = identifier(Schema::klient().name);
+    const QString waitForWriters =
+        QStringLiteral("PERFORM 1 FROM tablechanges WHERE name = TG_TABLE_NAME FOR UPDATE; ");
+    // The marks' key begins with the seat: one seat after another, each deleted recipient's
+    // marks are found in the key's index, where matching on the recipient alone would read
+    // every seat's marks for one deletion.
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION marvento_marks_gone() RETURNS trigger "
+                           "LANGUAGE plpgsql AS $$ DECLARE keys integer[]; s varchar; BEGIN %1"
+                           "keys := ARRAY(SELECT kod FROM gone); s := (SELECT min(seat) FROM %2); "
+                           "WHILE s IS NOT NULL LOOP DELETE FROM %2 WHERE seat = s AND kod = "
+                           "ANY(keys); s := (SELECT min(seat) FROM %2 WHERE seat > s); END LOOP; "
+                           "RETURN NULL; END $$")
+                .arg(waitForWriters, marks),
+            QStringLiteral("CREATE OR REPLACE FUNCTION marvento_marks_moved() RETURNS trigger "
+                           "LANGUAGE plpgsql AS $$ BEGIN %1UPDATE %2 SET kod = NEW.kod WHERE kod "
+                           "= OLD.kod; RETURN NULL; END $$")
+                .arg(waitForWriters, marks),
+            QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 REFERENCING OLD TABLE AS gone "
+                           "FOR EACH STATEMENT EXECUTE FUNCTION marvento_marks_gone()")
+                .arg(identifier(QStringLiteral("klient_marks_gone")), klient),
+            QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF kod ON %2 FOR EACH ROW WHEN "
+                           "(OLD.kod IS DISTINCT FROM NEW.kod) EXECUTE FUNCTION "
+                           "marvento_marks_moved()")
+                .arg(identifier(QStringLiteral("klient_marks_moved")), klient)};
+}
+
 // Every table the program makes, as named on the server.
 QStringList ourTables()
 {
@@ -138,16 +173,15 @@ QStringList statements()
     }
     // The one-row settings table, as in a fresh installation.
     sql.append(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(identifier(Schema::id().name)));
-    // A seat's marks go with the recipient.
+    // A seat's marks; they go with the recipient (marksFollowRecipient()).
     QStringList marks;
     for (const QString& mark : seatMarks())
         marks.append(identifier(mark) + QStringLiteral(" varchar(5) NOT NULL DEFAULT 'False'"));
-    sql.append(QStringLiteral("CREATE TABLE %1 (seat varchar(100) NOT NULL, kod integer NOT NULL "
-                              "REFERENCES %2 (kod) ON DELETE CASCADE, %3, PRIMARY KEY (seat, kod)) "
-                              "WITH (fillfactor = %4)")
-                   .arg(identifier(marksTable()), identifier(Schema::klient().name),
-                        marks.join(QStringLiteral(", ")))
+    sql.append(QStringLiteral("CREATE TABLE %1 (seat varchar(100) NOT NULL, kod integer NOT NULL, "
+                              "%2, PRIMARY KEY (seat, kod)) WITH (fillfactor = %3)")
+                   .arg(identifier(marksTable()), marks.join(QStringLiteral(", ")))
                    .arg(kMarksFillFactor));
+    sql += marksFollowRecipient();
     // What each logged item was and where it went; it goes with its log row. The log row may
     // still wait in its write batch, which sends new rows at its end, so the reference is
     // checked when the run's transaction commits.
@@ -182,10 +216,8 @@ QStringList missingTables(PgSession& session)
 
 void update(PgSession& session)
 {
-    // A server made before the marks' pages kept room: new pages keep it from now on, and
-    // each row moves to one of them at its next change. Rewriting the table at once would
-    // lock out the other seats. Only the tables' owner may change them; a seat given only
-    // the rows leaves it to the owner's next start.
+    // Only the tables' owner may change them; a seat given only the rows leaves it to the
+    // owner's next start, and works on the tables as they are meanwhile.
     const QString table = identifier(marksTable());
     const PgResult state = session.exec(
         QStringLiteral("SELECT COALESCE($1 = ANY(reloptions), false), pg_has_role(relowner, "
@@ -193,10 +225,35 @@ void update(PgSession& session)
         {QStringLiteral("fillfactor=%1").arg(kMarksFillFactor), table});
     const bool roomy = state.text(0, 0).startsWith(u't');
     const bool owner = state.text(0, 1).startsWith(u't');
-    if (!roomy && owner)
+    if (!owner)
+        return;
+    // A server made before the marks' pages kept room: new pages keep it from now on, and
+    // each row moves to one of them at its next change. Rewriting the table at once would
+    // lock out the other seats.
+    if (!roomy)
         session.exec(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)")
                          .arg(table)
                          .arg(kMarksFillFactor));
+    // A server whose marks still hang on a reference to the recipient: the triggers take
+    // over in the same transaction, so that no moment goes without either.
+    const PgResult references = session.exec(
+        QStringLiteral("SELECT quote_ident(conname) FROM pg_constraint WHERE conrelid = "
+                       "$1::regclass AND contype = 'f'"),
+        {table});
+    if (references.rows() == 0)
+        return;
+    session.exec(QStringLiteral("BEGIN"));
+    try {
+        for (const QString& sql : marksFollowRecipient())
+            session.exec(sql);
+        for (int row = 0; row < references.rows(); ++row)
+            session.exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
+                             .arg(table, references.text(row, 0)));
+        session.exec(QStringLiteral("COMMIT"));
+    } catch (const DataError&) {
+        session.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
 }
 
 void create(PgSession& session)

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -299,6 +300,130 @@ private Q_SLOTS:
         QCOMPARE(marks(again.cursor), expected);
     }
 
+    // Another seat deletes the last recipient while a seat's first mark all runs, either
+    // way round: the mark all stores the others' marks, and the deleted one's key, taken
+    // again by a new recipient, comes without a mark.
+    void recipientDeletedDuringFirstMarkAll_leavesNoMarks_data()
+    {
+        QTest::addColumn<bool>("deletionFirst");
+        QTest::newRow("the deletion waits for the mark all") << false;
+        QTest::newRow("the mark all waits for the deletion") << true;
+    }
+    void recipientDeletedDuringFirstMarkAll_leavesNoMarks()
+    {
+        QFETCH(bool, deletionFirst);
+        {
+            Seat setUp(seatOn(*m_server, m_name, "a"), Schema::klient());
+            for (const char* name : {"Иванов", "Петров", "Сидоров"})
+                addRecipient(setUp.cursor, QString::fromUtf8(name));
+        }
+        const int gone = 3;
+        Seat other(seatOn(*m_server, m_name, "b"), Schema::klient());
+        PgSession& deleter = *other.database.session();
+        Seat watcher(seatOn(*m_server, m_name, "w"), Schema::klient());
+        const auto waitsForLock = [&](qint64 pid) {
+            return watcher.database.session()
+                       ->exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = "
+                                             "$1 AND wait_event_type = 'Lock'"),
+                              {pid})
+                       .number(0, 0) == 1;
+        };
+        const QString deletion = QStringLiteral("DELETE FROM klient WHERE kod = $1");
+        QString failure;
+        if (deletionFirst) {
+            // The marking seat lives in a thread of its own, since its walk waits.
+            std::promise<qint64> loaded;
+            std::promise<void> go;
+            std::thread marking([&] {
+                try {
+                    Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+                    loaded.set_value(a.database.session()
+                                         ->exec(QStringLiteral("SELECT pg_backend_pid()"))
+                                         .number(0, 0));
+                    go.get_future().wait();
+                    PrintMarks::setSimpleOnVisibleRows(a.cursor, true);
+                } catch (const DataError& e) {
+                    failure = e.message();
+                    try {
+                        loaded.set_value(0);
+                    } catch (const std::future_error&) {
+                        // Told already: the walk failed.
+                    }
+                }
+            });
+            const qint64 pid = loaded.get_future().get();
+            if (pid == 0) {
+                marking.join();
+                QFAIL(qPrintable(failure));
+            }
+            deleter.exec(QStringLiteral("BEGIN"));
+            deleter.exec(deletion, {gone});
+            go.set_value();
+            const bool waited = QTest::qWaitFor([&] { return waitsForLock(pid); });
+            deleter.exec(QStringLiteral("COMMIT"));
+            marking.join();
+            QVERIFY(waited);
+        } else {
+            Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+            WriteBatch batch(a.cursor, WriteBatch::OnFailure::AllOrNothing);
+            for (a.cursor.first(); !a.cursor.eof(); a.cursor.next()) {
+                a.cursor.edit();
+                a.cursor.setValue(QStringLiteral("MetPrint"), QStringLiteral("True"));
+                a.cursor.post();
+            }
+            const qint64 pid = deleter.exec(QStringLiteral("SELECT pg_backend_pid()")).number(0, 0);
+            QString deletionFailure;
+            std::thread deleting([&] {
+                try {
+                    deleter.exec(deletion, {gone});
+                } catch (const DataError& e) {
+                    deletionFailure = e.message();
+                }
+            });
+            const bool waited = QTest::qWaitFor([&] { return waitsForLock(pid); });
+            try {
+                batch.commit();
+            } catch (const DataError& e) {
+                failure = e.message();
+            }
+            deleting.join();
+            QVERIFY(waited);
+            QCOMPARE(deletionFailure, QString());
+        }
+        QCOMPARE(failure, QString());
+        const PgResult marks = watcher.database.session()->exec(
+            QStringLiteral("SELECT string_agg(seat || kod, ',' ORDER BY kod) FROM klientmarks"));
+        QCOMPARE(marks.text(0, 0), QStringLiteral("a1,a2"));
+        Seat again(seatOn(*m_server, m_name, "a"), Schema::klient());
+        addRecipient(again.cursor, QStringLiteral("Новиков"));
+        QCOMPARE(again.cursor.value(QStringLiteral("Kod")).toInt(), gone);
+        Seat reloaded(seatOn(*m_server, m_name, "a"), Schema::klient());
+        QVERIFY(reloaded.cursor.locate(QStringLiteral("Kod"), gone));
+        QCOMPARE(reloaded.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("False"));
+    }
+
+    // Every seat's marks go with their recipient: a deletion by the program or by hand
+    // removes them, a changed key takes them along.
+    void recipientsMarks_goWithTheRecipient()
+    {
+        Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
+        for (const char* name : {"Иванов", "Петров", "Сидоров", "Орлов"})
+            addRecipient(a.cursor, QString::fromUtf8(name));
+        PrintMarks::setSimpleOnVisibleRows(a.cursor, true);
+        Seat b(seatOn(*m_server, m_name, "b"), Schema::klient());
+        PrintMarks::setSimpleOnVisibleRows(b.cursor, true);
+        QVERIFY(a.cursor.locate(QStringLiteral("Kod"), 2));
+        a.cursor.remove();
+        PgSession& session = *b.database.session();
+        session.exec(QStringLiteral("DELETE FROM klient WHERE kod IN (3, 4)"));
+        session.exec(QStringLiteral("UPDATE klient SET kod = 10 WHERE kod = 1"));
+        QCOMPARE(session
+                     .exec(QStringLiteral("SELECT string_agg(seat || kod, ',' ORDER BY seat, kod) "
+                                          "FROM klientmarks"))
+                     .text(0, 0),
+                 QStringLiteral("a10,b10"));
+    }
+
     // A table larger than the pages a load fetches, its rows on the server out of their
     // numbers' order: every row once, with this seat's marks, in the cursor's order. A load
     // inside another table's bulk walk on the same session leaves that walk's transaction
@@ -349,7 +474,13 @@ private Q_SLOTS:
     void olderServer_isUpdatedByItsOwnersStart()
     {
         QString output;
+        // An earlier version's marks: no room kept on their pages, and a reference to the
+        // recipient where the triggers are now.
         QVERIFY2(m_server->psql(QStringLiteral("ALTER TABLE klientmarks RESET (fillfactor); "
+                                               "DROP TRIGGER klient_marks_gone ON klient; "
+                                               "DROP TRIGGER klient_marks_moved ON klient; "
+                                               "ALTER TABLE klientmarks ADD FOREIGN KEY (kod) "
+                                               "REFERENCES klient (kod) ON DELETE CASCADE; "
                                                "CREATE ROLE rowsonly LOGIN; "
                                                "GRANT USAGE ON SCHEMA public TO rowsonly; "
                                                "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL "
@@ -384,11 +515,37 @@ private Q_SLOTS:
             return database.engine() == Database::Engine::PostgreSql ? problem
                                                                      : QStringLiteral("files");
         };
+        const auto state = [&] {
+            Seat reader(seatOn(*m_server, m_name, "reader"), Schema::klient());
+            return reader.database.session()
+                ->exec(QStringLiteral(
+                    "SELECT (SELECT count(*) FROM pg_constraint WHERE conrelid = "
+                    "'klientmarks'::regclass AND contype = 'f') || ' references, ' || (SELECT "
+                    "count(*) FROM pg_trigger WHERE tgname LIKE 'klient_marks_%') || ' triggers, "
+                    "marks ' || COALESCE((SELECT string_agg(seat || kod, ',' ORDER BY seat, kod) "
+                    "FROM klientmarks), '')"))
+                .text(0, 0);
+        };
+        // A seat with the rows only marks every recipient and deletes one, by the reference.
+        DatabaseSettings rowsOnly = seatOn(*m_server, m_name, "r");
+        rowsOnly.user = QStringLiteral("rowsonly");
+        const auto markAllAndDeleteTheSecond = [&] {
+            Seat r(rowsOnly, Schema::klient());
+            addRecipient(r.cursor, QStringLiteral("Петров"));
+            PrintMarks::setSimpleOnVisibleRows(r.cursor, true);
+            QVERIFY(r.cursor.locate(QStringLiteral("Kod"), 2));
+            r.cursor.remove();
+        };
         QCOMPARE(start(QStringLiteral("rowsonly")), QString());
         QCOMPARE(options(), QString());
+        markAllAndDeleteTheSecond();
+        QCOMPARE(state(), QStringLiteral("1 references, 0 triggers, marks a1,r1"));
         QCOMPARE(start(m_server->user()), QString());
         QVERIFY2(options().startsWith(QStringLiteral("fillfactor=")), qPrintable(options()));
+        QCOMPARE(state(), QStringLiteral("0 references, 2 triggers, marks a1,r1"));
         QCOMPARE(start(m_server->user()), QString());
+        markAllAndDeleteTheSecond();
+        QCOMPARE(state(), QStringLiteral("0 references, 2 triggers, marks a1,r1"));
         Seat a(seatOn(*m_server, m_name, "a"), Schema::klient());
         QCOMPARE(a.cursor.text(QStringLiteral("MetPrint")), QStringLiteral("True"));
         PrintMarks::setSimpleOnVisibleRows(a.cursor, false);
