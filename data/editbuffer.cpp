@@ -38,7 +38,10 @@ void EditBuffer::noteRuleKey(int keySlot)
 EditBuffer::Insertion EditBuffer::insertion(int keySlot) const
 {
     Insertion result;
+    // Sized once: a bulk walk builds these lists for every row it adds.
     result.stored.reserve(m_storedFields.size());
+    result.columns.reserve(m_storedFields.size());
+    result.values.reserve(m_storedFields.size());
     for (int i = 0; i < m_storedFields.size(); ++i)
         result.stored.append(
             FieldValue::toStorage(m_def.fields.at(m_storedFields.at(i)), m_values.at(i)));

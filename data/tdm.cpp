@@ -37,16 +37,21 @@ TDM::~TDM() = default;
 void TDM::attachRules()
 {
     auto keyRule = [this](const char* table) {
-        return [this, table](Cursor& cursor) {
+        return [this, table = QString::fromLatin1(table)](Cursor& cursor) {
             cursor.setValue(cursor.definition().keyField,
-                            QueryMax_int(QLatin1String(table), QStringLiteral("kod")));
+                            QueryMax_int(table, QStringLiteral("kod")));
         };
     };
-    m_klient->setAfterInsert([this, key = keyRule("Klient")](Cursor& cursor) {
-        key(cursor);
-        for (const char* mark : {"MetZakaz", "MetPrint", "MetOpis", "MetUvedomlenie"})
-            cursor.setValue(QLatin1String(mark), QStringLiteral("False"));
-    });
+    // Names and value made once: an import runs this rule for every row it adds.
+    m_klient->setAfterInsert(
+        [this, key = keyRule("Klient"),
+         marks = QStringList{QStringLiteral("MetZakaz"), QStringLiteral("MetPrint"),
+                             QStringLiteral("MetOpis"), QStringLiteral("MetUvedomlenie")},
+         unset = QVariant(QStringLiteral("False"))](Cursor& cursor) {
+            key(cursor);
+            for (const QString& mark : marks)
+                cursor.setValue(mark, unset);
+        });
     m_myData->setAfterInsert(keyRule("MyData"));
     m_kateg->setAfterInsert(keyRule("Kateg"));
     m_printDay->setAfterInsert(keyRule("PrintDaY"));

@@ -10,6 +10,7 @@
 #include <QTime>
 
 #include <cmath>
+#include <deque>
 #include <map>
 #include <utility>
 
@@ -58,7 +59,8 @@ public:
             for (const SharedStringParts::Call& call : part->calls) {
                 switch (call.kind) {
                 case SharedStringParts::Call::Append:
-                    store(part->text(call));
+                    // The part's texts outlive the parse: they are not copied.
+                    m_items.push_back(cutUtf8(part->text(call), m_limits.maxCellChars));
                     break;
                 case SharedStringParts::Call::AppendSegment:
                     append_segment(part->text(call));
@@ -93,9 +95,10 @@ public:
         return index;
     }
 
+    // A text of liborcus's, or one put together here: kept in a copy of its own.
     size_t store(std::string_view s)
     {
-        m_items.emplace_back(cutUtf8(s, m_limits.maxCellChars));
+        m_items.push_back(m_owned.emplace_back(cutUtf8(s, m_limits.maxCellChars)));
         return m_items.size() - 1;
     }
 
@@ -119,7 +122,8 @@ private:
     const ReadLimits& m_limits;
     const InlineStringCells* m_inlineCells;
     const SharedStringParts* m_parts;
-    std::vector<std::string> m_items;
+    std::vector<std::string_view> m_items; // into m_owned or a part read ahead
+    std::deque<std::string> m_owned;       // keeps its elements where they are
     mutable std::vector<QString> m_converted;
     std::string m_segments;
 };
