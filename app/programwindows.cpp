@@ -31,7 +31,6 @@
 #include "tracking/tformshpi.h"
 
 #include <QDir>
-#include <QFileDialog>
 
 ProgramWindows::ProgramWindows()
     : ProgramWindows(Database(QDir(QDir::currentPath().trimmed()).filePath(QStringLiteral("db"))))
@@ -44,7 +43,6 @@ ProgramWindows::ProgramWindows(const Database& database)
 
     m_dm = std::make_unique<TDM>();
     const QString folder = QDir::currentPath().trimmed();
-    m_main->importDialog()->setDirectory(folder);
     m_dm->DataModuleCreate(database);
     m_main->setDataModule(m_dm.get());
 
@@ -79,8 +77,8 @@ ProgramWindows::~ProgramWindows() = default;
 
 void ProgramWindows::wireExchange(const QString& baseFolder)
 {
-    m_exchange = std::make_unique<ExchangeCommands>(
-        m_dm.get(), m_main.get(), m_main->sProgressBar1(), m_main->importDialog(), baseFolder);
+    m_exchange = std::make_unique<ExchangeCommands>(m_dm.get(), m_main.get(),
+                                                    m_main->sProgressBar1(), baseFolder);
     ExchangeCommands* exchange = m_exchange.get();
     CommandMap* commands = m_main->commandMap();
     commands->wire(QStringLiteral("N3Click"), [exchange] { exchange->N3Click(); });

@@ -26,7 +26,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -86,9 +85,6 @@ TFormVozaziz::TFormVozaziz(QWidget* parent) : QMainWindow(parent)
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setFixedSize(1, 1);
     m_memo->hide();
-
-    m_importDialog = new QFileDialog(this);
-    m_importDialog->setObjectName(QStringLiteral("OpenDialog1"));
 
     // Their ticks belong to the information feed, which connects to them.
     m_timer1 = new QTimer(this);

@@ -16,7 +16,6 @@ class FooterPanel;
 class HeaderGrid;
 class HeaderTitles;
 class QComboBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -54,7 +53,6 @@ public:
     void setFarewell(TFormPoka* farewell) { m_farewell = farewell; }
 
     QString baseFolder() const { return m_baseFolder; }
-    QFileDialog* importDialog() const { return m_importDialog; }
     QLabel* sLabelInfo() const;
     QLabel* footerCaption() const;
     QPlainTextEdit* Memo1() const { return m_memo; }
@@ -145,7 +143,6 @@ private:
     RecordPanelGrid* m_panelGrid;
     FooterPanel* m_footer;
     QPlainTextEdit* m_memo;
-    QFileDialog* m_importDialog;
     QTimer* m_timer1;
     QTimer* m_timer2;
 };

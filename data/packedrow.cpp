@@ -275,16 +275,37 @@ void PackedRow::Builder::addUtf8(QByteArrayView utf8)
     std::size_t n = 0;
     std::size_t i = 0;
     while (i < size) {
+        // Eight ASCII bytes at a time: digits, spaces and signs run long in addresses.
+        if (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                std::memcpy(out + n, &word, sizeof word);
+                n += 8;
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char lead = in[i];
         if (lead < 0x80) {
             out[n++] = lead;
             ++i;
             continue;
         }
-        if (lead < 0xc2 || lead > 0xdf || i + 1 == size || (in[i + 1] & 0xc0) != 0x80)
+        if (i + 1 == size || (in[i + 1] & 0xc0) != 0x80)
             break;
-        const int byte =
-            PackedText::narrowByte(char16_t(((lead & 0x1f) << 6) | (in[i + 1] & 0x3f)));
+        const unsigned char next = in[i + 1];
+        int byte;
+        // Cyrillic letters straight from their bytes: D0 80..8F is Ѐ..Џ, D0 90..BF А..п,
+        // D1 80..8F р..я, D1 90..9F ѐ..џ (the narrow bytes kWideOf gives them).
+        if (lead == 0xd0)
+            byte = next >= 0x90 ? next + 0x30 : next;
+        else if (lead == 0xd1 && next < 0xa0)
+            byte = next < 0x90 ? next + 0x70 : next;
+        else if (lead < 0xc2 || lead > 0xdf)
+            break;
+        else
+            byte = PackedText::narrowByte(char16_t(((lead & 0x1f) << 6) | (next & 0x3f)));
         if (byte < 0)
             break;
         out[n++] = static_cast<unsigned char>(byte);

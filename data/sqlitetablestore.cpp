@@ -61,11 +61,14 @@ public:
     QVariant value(int column) const override { return columnValue(m_statement, column + 1); }
     bool utf8Text(int column, QByteArrayView* text) const override
     {
-        if (sqlite3_column_type(m_statement, column + 1) != SQLITE_TEXT)
+        // Through the column's value: each sqlite3_column_*() call takes the connection's
+        // lock, three of them for every text of every row at start. The value is read here,
+        // on the thread that steps the statement, before the next step.
+        sqlite3_value* value = sqlite3_column_value(m_statement, column + 1);
+        if (sqlite3_value_type(value) != SQLITE_TEXT)
             return false;
-        const auto* bytes =
-            reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column + 1));
-        *text = QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column + 1));
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        *text = QByteArrayView(bytes, sqlite3_value_bytes(value));
         return true;
     }
 

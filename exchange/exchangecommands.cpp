@@ -47,22 +47,35 @@ private:
 } // namespace
 
 ExchangeCommands::ExchangeCommands(TDM* dm, QWidget* window, QProgressBar* progress,
-                                   QFileDialog* openDialog, const QString& baseFolder,
-                                   QObject* parent)
-    : QObject(parent), m_dm(dm), m_window(window), m_progress(progress), m_openDialog(openDialog),
-      m_baseFolder(baseFolder)
-{
-    m_primerIn = new TFormPrimerIn(window);
-    if (m_openDialog) {
-        // Each pattern is shown as it is; .ods is read as well.
-        m_openDialog->setNameFilters({QStringLiteral("*.xls"), QStringLiteral("*.xlsx"),
-                                      QStringLiteral("*.csv"), QStringLiteral("*.ods")});
-        m_openDialog->setFileMode(QFileDialog::ExistingFile);
-        m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    }
-}
+                                   const QString& baseFolder, QObject* parent)
+    : QObject(parent), m_dm(dm), m_window(window), m_progress(progress), m_baseFolder(baseFolder)
+{}
 
 ExchangeCommands::~ExchangeCommands() = default;
+
+TFormPrimerIn* ExchangeCommands::FormPrimerIn()
+{
+    // Drawing its picture takes a noticeable part of the start.
+    if (!m_primerIn)
+        m_primerIn = new TFormPrimerIn(m_window);
+    return m_primerIn;
+}
+
+QFileDialog* ExchangeCommands::openDialog()
+{
+    // A file dialog takes as long to build as much of the main window.
+    if (m_openDialog)
+        return m_openDialog;
+    m_openDialog = new QFileDialog(m_window);
+    m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+    m_openDialog->setDirectory(m_baseFolder);
+    // Each pattern is shown as it is; .ods is read as well.
+    m_openDialog->setNameFilters({QStringLiteral("*.xls"), QStringLiteral("*.xlsx"),
+                                  QStringLiteral("*.csv"), QStringLiteral("*.ods")});
+    m_openDialog->setFileMode(QFileDialog::ExistingFile);
+    m_openDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    return m_openDialog;
+}
 
 void ExchangeCommands::setExampleRunner(std::function<void(TFormPrimerIn&)> runner)
 {
@@ -91,9 +104,10 @@ QString ExchangeCommands::chooseImportFile()
 {
     if (m_fileChooser)
         return m_fileChooser();
-    if (!m_openDialog || m_openDialog->exec() != QDialog::Accepted)
+    QFileDialog* dialog = openDialog();
+    if (dialog->exec() != QDialog::Accepted)
         return {};
-    const QStringList files = m_openDialog->selectedFiles();
+    const QStringList files = dialog->selectedFiles();
     return files.isEmpty() ? QString() : files.first();
 }
 
@@ -105,11 +119,12 @@ void ExchangeCommands::keepResponsive()
 
 void ExchangeCommands::N3Click()
 {
+    TFormPrimerIn* example = FormPrimerIn();
     if (m_exampleRunner)
-        m_exampleRunner(*m_primerIn);
+        m_exampleRunner(*example);
     else
-        m_primerIn->exec();
-    if (m_primerIn->Tag() == 0)
+        example->exec();
+    if (example->Tag() == 0)
         return;
     const QString fileName = chooseImportFile();
     if (fileName.isEmpty())

@@ -11,18 +11,19 @@ class QWidget;
 class TDM;
 class TFormPrimerIn;
 
-// The main window's "Импорт" and "Экспорт" commands. Owns the example window for the
-// whole run; shows its own failures through the Prompter.
+// The main window's "Импорт" and "Экспорт" commands. The example window and the open dialog
+// are made at the first import and kept for the rest of the run: the program starts without
+// them. Shows its own failures through the Prompter.
 class ExchangeCommands : public QObject
 {
     Q_OBJECT
 
 public:
-    ExchangeCommands(TDM* dm, QWidget* window, QProgressBar* progress, QFileDialog* openDialog,
-                     const QString& baseFolder, QObject* parent = nullptr);
+    ExchangeCommands(TDM* dm, QWidget* window, QProgressBar* progress, const QString& baseFolder,
+                     QObject* parent = nullptr);
     ~ExchangeCommands() override;
 
-    TFormPrimerIn* FormPrimerIn() const { return m_primerIn; }
+    TFormPrimerIn* FormPrimerIn();
 
     void N3Click();  // import
     void N45Click(); // export
@@ -41,17 +42,18 @@ public:
 
 private:
     QString chooseImportFile();
+    QFileDialog* openDialog();
     void importFile(const QString& fileName);
     void keepResponsive();
 
     TDM* m_dm;
     QWidget* m_window;
     QProgressBar* m_progress;
-    QFileDialog* m_openDialog;
+    QFileDialog* m_openDialog = nullptr;
     QString m_baseFolder;
     QString m_exportFolder;
     QString m_lastExport;
-    TFormPrimerIn* m_primerIn;
+    TFormPrimerIn* m_primerIn = nullptr;
     std::function<void(TFormPrimerIn&)> m_exampleRunner;
     std::function<QString()> m_fileChooser;
 };

@@ -82,6 +82,8 @@ private Q_SLOTS:
         QTest::newRow("odd length") << every.left(255);
         QTest::newRow("one character") << QStringLiteral("ё");
         QTest::newRow("signs of addresses") << QStringLiteral("ООО «Ромашка», д. №5 — кв. 7");
+        QTest::newRow("long ascii runs between letters")
+            << QStringLiteral("ул. 1-я Парковая, д. 12345678, кв. 9 (вход со двора)");
         QTest::newRow("letter without a byte first") << QStringLiteral("Ѣ") + every;
         QTest::newRow("letter without a byte last") << every + QStringLiteral("é");
         QTest::newRow("next to the Cyrillic block") << QStringLiteral("\u03FF\u0460");
@@ -103,6 +105,8 @@ private Q_SLOTS:
         builder.add(7);
         const PackedRow decoded = builder.take();
         QCOMPARE(decoded.text(0).toString(), text);
+        // Read from the file's bytes, a text is kept as narrow as one packed from a QString.
+        QCOMPARE(decoded.text(0).isNarrow(), row.text(1).isNarrow());
         QCOMPARE(decoded.at(1), QVariant(7));
     }
 

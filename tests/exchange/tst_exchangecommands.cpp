@@ -15,6 +15,8 @@
 #include "tests/support/testinstall.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -166,6 +168,43 @@ private Q_SLOTS:
         QCOMPARE(progress->value(), 0);
         QCOMPARE(m_windows->DM()->Klient()->recordCount(), 3);
         QVERIFY(!m_windows->DM()->Klient()->controlsDisabled());
+    }
+
+    // The example window and the file dialog are made at the first import, not at start; the
+    // first import still opens the dialog in the base folder and reads the file chosen there.
+    void import_throughTheOpenDialogMadeOnFirstUse()
+    {
+        ScriptedPrompter prompter;
+        TFormVozaziz& window = *m_windows->FormVozaziz();
+        QVERIFY(!window.findChild<QFileDialog*>());
+        QVERIFY(!window.findChild<TFormPrimerIn*>());
+        QFileDialog* asked = nullptr;
+        QStringList filters;
+        QString folder;
+        // Once the example window is answered, the next modal window is the open dialog.
+        exchange().setExampleRunner([&](TFormPrimerIn& form) {
+            clicking("sBitBtn1")(form);
+            QTimer::singleShot(0, this, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                asked = qobject_cast<QFileDialog*>(modal);
+                if (!asked) {
+                    if (modal)
+                        modal->close();
+                    return;
+                }
+                filters = asked->nameFilters();
+                folder = asked->directory().absolutePath();
+                asked->selectFile(fixture("recipients.xlsx"));
+                static_cast<QDialog*>(asked)->accept(); // as its Open button does
+            });
+        });
+        window.commandMap()->run(QStringLiteral("N3Click"));
+        QVERIFY(asked);
+        QVERIFY(prompter.shown().isEmpty());
+        QCOMPARE(asked->parent(), &window);
+        QCOMPARE(filters, (QStringList{"*.xls", "*.xlsx", "*.csv", "*.ods"}));
+        QCOMPARE(folder, QDir(m_install->baseFolder()).absolutePath());
+        QCOMPARE(m_windows->DM()->Klient()->recordCount(), 3);
     }
 
     void import_withASearchTyped_listsOnlyTheRowsThatMatch()
