@@ -176,8 +176,12 @@ void TestTextMeasure::linesPutTogetherFromWords_areTheLinesShapedWhole()
     WordShapes words;
     int assembled = 0;
     QStringList texts = corpus();
+    // A leading space, digits alone, spaces alone, and the no-break space and hyphen.
     texts << QStringLiteral(" заказное") << QStringLiteral("190000, 1 234,56")
-          << QStringLiteral("  ");
+          << QStringLiteral("  ")
+          << QString::fromUtf8("г.\u00a0Москва, д.\u00a012 — «ООО»\u2011 т. №5 ‰ ‹а›")
+          << QString::fromUtf8("AV\u00a0To, Ty. fi ffi")
+          << QString::fromUtf8("ТАУ\u00a0ГОЛ\u00a0д.\u00a01");
     for (const QString& text : std::as_const(texts)) {
         const std::optional<LineGlyphs> line = words.assemble(resolved, Qt::LeftToRight, text);
         if (!line) {
