@@ -3,7 +3,7 @@ DEPS := cmake g++ make qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqli
         libgl-dev libzint-dev python3 python3-fonttools fonts-play fonts-liberation2 ccache poppler-utils \
         qt6-translations-l10n libquazip1-qt6-dev libcurl4-openssl-dev python3-aiosmtpd openssl \
         pkg-config liborcus-dev libfreexl-dev pxlib-dev cups zbar-tools fonts-wine dpkg-dev file \
-        lintian libpq-dev postgresql ninja-build lld
+        lintian libpq-dev postgresql ninja-build lld libharfbuzz-dev zlib1g-dev
 BUILD_TYPE ?= RelWithDebInfo
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Warnings fail the test build (what CI runs), not a user's `make run` on a newer compiler. The

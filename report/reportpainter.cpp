@@ -2,6 +2,7 @@
 
 #include "platform/outputfile.h"
 #include "report/pagebufferreuse.h"
+#include "report/pdfreportfile.h"
 #include "report/reportdocument.h"
 #include "report/shapedlines.h"
 
@@ -9,7 +10,6 @@
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 
 namespace {
@@ -237,16 +237,20 @@ bool ReportPainter::writePdf(const ReportPageSetup& page, const PageProducer& pr
                          .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString());
         return false;
     }
-    {
-        QPdfWriter writer(&file);
-        writer.setCreator(QStringLiteral("Marvento"));
-        writer.setResolution(1200);
-        // An exception from the producer unwinds through here: the unfinished file is
-        // dropped by QSaveFile, never committed.
-        if (!paint(page, produce, writer, error)) {
-            file.cancelWriting();
-            return false;
+    // Pages are written as they are laid out; an exception from the producer unwinds
+    // through here and the unfinished file is dropped by QSaveFile, never committed.
+    PdfReportFile pdf(&file, page);
+    produce([&pdf](DocumentPage&& next) { pdf.addPage(next); });
+    QString failure;
+    if (!pdf.finish(&failure)) {
+        if (error) {
+            *error = file.error() != QFileDevice::NoError
+                         ? QStringLiteral("Не удалось записать файл «%1»: %2.")
+                               .arg(QFileInfo(fileName).absoluteFilePath(), file.errorString())
+                         : failure;
         }
+        file.cancelWriting();
+        return false;
     }
     if (!file.commit()) {
         if (error)

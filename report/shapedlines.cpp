@@ -49,6 +49,25 @@ ShapedLines::Shaped* ShapedLines::shaped(const QFont& font, Qt::LayoutDirection 
     return entry;
 }
 
+const LineGlyphs& ShapedLines::glyphs(const QFont& font, Qt::LayoutDirection direction,
+                                      const QString& text)
+{
+    Key key{text, font, direction};
+    Shaped* entry = m_lines.object(key);
+    if (!entry)
+        entry = assembled(key);
+    if (!entry) {
+        entry = new Shaped{true, WordShapes::shapeWhole(font, direction, text)};
+        m_lines.insert(key, entry);
+        return entry->glyphs; // the store holds more than one line: it is not dropped at once
+    }
+    if (!entry->shaped) {
+        entry->glyphs = WordShapes::shapeWhole(font, direction, text);
+        entry->shaped = true;
+    }
+    return entry->glyphs;
+}
+
 bool ShapedLines::keepable(const QPainter& painter, Qt::Alignment horizontal, const QString& text)
 {
     const QPaintEngine* engine = painter.paintEngine();

@@ -28,6 +28,10 @@ public:
     bool inkInside(QPainter& painter, const QRectF& line, Qt::Alignment horizontal,
                    const QString& text, const QRectF& box);
 
+    // The glyphs of a line for a writer that places glyphs itself, kept as draw() keeps them;
+    // the line is shaped whole when it cannot be put together. Valid until the next call.
+    const LineGlyphs& glyphs(const QFont& font, Qt::LayoutDirection direction, const QString& text);
+
 private:
     struct Key
     {

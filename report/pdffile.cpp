@@ -1,0 +1,164 @@
+#include "report/pdffile.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <zlib.h>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+// Pages of forms are mostly the same few operators: the fast levels of deflate pack them
+// nearly as tight as the default one, in a third of the time.
+constexpr int kCompression = 3;
+} // namespace
+
+void PdfSyntax::appendInteger(QByteArray& out, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+void PdfSyntax::appendNumber(QByteArray& out, double value)
+{
+    qint64 thousandths = std::llround(value * 1000);
+    if (thousandths < 0) {
+        out.append('-');
+        thousandths = -thousandths;
+    }
+    appendInteger(out, thousandths / 1000);
+    int fraction = int(thousandths % 1000);
+    if (fraction == 0)
+        return;
+    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10),
+                      char('0' + fraction % 10)};
+    int length = 4;
+    while (digits[length - 1] == '0')
+        --length;
+    out.append(digits, length);
+}
+
+void PdfSyntax::appendHex4(QByteArray& out, quint32 value)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const char digits[4] = {hex[(value >> 12) & 15], hex[(value >> 8) & 15], hex[(value >> 4) & 15],
+                            hex[value & 15]};
+    out.append(digits, 4);
+}
+
+void PdfSyntax::appendTextString(QByteArray& out, const QString& text)
+{
+    out.append("(\xfe\xff");
+    for (const QChar c : text) {
+        for (const char byte : {char(c.unicode() >> 8), char(c.unicode() & 0xff)}) {
+            if (byte == '(' || byte == ')' || byte == '\\')
+                out.append('\\');
+            out.append(byte);
+        }
+    }
+    out.append(')');
+}
+
+PdfFile::PdfFile(QIODevice* device) : m_device(device)
+{
+    m_offsets.append(-1); // object 0 heads the free list
+    put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+}
+
+int PdfFile::reserve()
+{
+    m_offsets.append(-1);
+    return int(m_offsets.size() - 1);
+}
+
+void PdfFile::put(const char* bytes, qint64 size)
+{
+    if (m_failed)
+        return;
+    if (m_device->write(bytes, size) != size) {
+        m_failed = true;
+        return;
+    }
+    m_written += size;
+}
+
+void PdfFile::put(const QByteArray& bytes)
+{
+    put(bytes.constData(), bytes.size());
+}
+
+void PdfFile::openObject(int number)
+{
+    m_offsets[number] = m_written;
+    QByteArray head;
+    PdfSyntax::appendInteger(head, number);
+    head.append(" 0 obj\n");
+    put(head);
+}
+
+void PdfFile::writeObject(int number, const QByteArray& body)
+{
+    openObject(number);
+    put(body);
+    put("\nendobj\n");
+}
+
+void PdfFile::writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
+                          bool compress)
+{
+    QByteArray packed;
+    if (compress) {
+        uLongf size = compressBound(uLong(data.size()));
+        packed.resize(qsizetype(size));
+        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                      reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()),
+                      kCompression) != Z_OK) {
+            m_failed = true;
+            return;
+        }
+        packed.resize(qsizetype(size));
+    }
+    const QByteArray& body = compress ? packed : data;
+    QByteArray head("<<");
+    head.append(dictionary);
+    head.append("/Length ");
+    PdfSyntax::appendInteger(head, body.size());
+    if (compress)
+        head.append("/Filter/FlateDecode");
+    head.append(">>\nstream\n");
+    openObject(number);
+    put(head);
+    put(body);
+    put("\nendstream\nendobj\n");
+}
+
+bool PdfFile::finish(int catalog, int info)
+{
+    const qint64 table = m_written;
+    QByteArray xref("xref\n0 ");
+    PdfSyntax::appendInteger(xref, m_offsets.size());
+    xref.append("\n0000000000 65535 f \n");
+    for (qsizetype i = 1; i < m_offsets.size(); ++i) {
+        if (m_offsets[i] < 0) {
+            m_failed = true; // a reserved object was never written
+            return false;
+        }
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
+                      static_cast<long long>(m_offsets[i]));
+        xref.append(entry, 20);
+    }
+    xref.append("trailer\n<</Size ");
+    PdfSyntax::appendInteger(xref, m_offsets.size());
+    xref.append("/Root ");
+    PdfSyntax::appendInteger(xref, catalog);
+    xref.append(" 0 R/Info ");
+    PdfSyntax::appendInteger(xref, info);
+    xref.append(" 0 R>>\nstartxref\n");
+    PdfSyntax::appendInteger(xref, table);
+    xref.append("\n%%EOF\n");
+    put(xref);
+    return !m_failed;
+}

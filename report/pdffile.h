@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+class QIODevice;
+
+// Appends PDF tokens to a byte array. Numbers get at most three decimals: a thousandth of a
+// device pixel at the resolution pages are written in is far below anything a printer shows.
+namespace PdfSyntax {
+void appendNumber(QByteArray& out, double value);
+void appendInteger(QByteArray& out, qint64 value);
+void appendHex4(QByteArray& out, quint32 value);
+// A text string as UTF-16 with its byte order mark, escaped as a literal string.
+void appendTextString(QByteArray& out, const QString& text);
+} // namespace PdfSyntax
+
+// The object layer of a PDF file: numbered objects written as they come, streams compressed,
+// and the cross-reference table and trailer at the end. Callers write the objects' bodies.
+class PdfFile
+{
+public:
+    explicit PdfFile(QIODevice* device);
+
+    // A number for an object that is written later; references to it may be written at once.
+    int reserve();
+    // Writes object `number` whose body is `body` (a dictionary, an array, a number).
+    void writeObject(int number, const QByteArray& body);
+    // Writes a stream object: `dictionary` holds the entries other than /Length and /Filter,
+    // without the surrounding << >>.
+    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
+                     bool compress = true);
+    // Writes the cross-reference table and the trailer. False when the device refused a write.
+    bool finish(int catalog, int info);
+
+    bool failed() const { return m_failed; }
+
+private:
+    void openObject(int number); // notes where it starts and writes its head
+    void put(const QByteArray& bytes);
+    void put(const char* bytes, qint64 size);
+
+    QIODevice* m_device;
+    qint64 m_written = 0;
+    bool m_failed = false;
+    QList<qint64> m_offsets; // by object number; -1 until written
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRawFont>
+
+#include <vector>
+
+class PdfFile;
+
+// The fonts of a PDF file: each font file met in the glyph runs drawn becomes one embedded font,
+// whatever the sizes it is drawn in, subset to the glyphs used. Glyphs are addressed by their
+// index in the font, so the drawing can be written before the subset is made.
+class PdfFonts
+{
+public:
+    explicit PdfFonts(PdfFile& file) : m_file(file) {}
+
+    // The font a run is drawn in: its number among the file's fonts.
+    int font(const QRawFont& raw);
+    // Marks a glyph as used; its width, in thousandths of the em as the file gives it.
+    double use(int font, quint32 glyph, const QRawFont& raw);
+    // The object every page's resources name the font by.
+    int object(int font) const { return m_fonts[font].object; }
+    int count() const { return int(m_fonts.size()); }
+
+    // Writes every font with its subset, widths and text mapping. False when a font cannot be
+    // subset.
+    bool write(QString* error);
+
+private:
+    struct Font
+    {
+        QRawFont sample; // a size of the font, for its tables
+        int object = 0;
+        std::vector<float> widths; // by glyph; negative: not used
+    };
+
+    QByteArray sfnt(const QRawFont& raw, bool* outlinesInCff) const;
+    QByteArray toUnicode(const Font& font) const;
+    static QByteArray widthArray(const Font& font);
+
+    PdfFile& m_file;
+    QList<Font> m_fonts;
+    // Each size of a font is its own QRawFont; one compare tells the last met apart.
+    QList<QPair<QRawFont, int>> m_sizes;
+    QHash<QByteArray, int> m_byIdentity;
+};
