@@ -63,8 +63,35 @@ void PdfSyntax::appendTextString(QByteArray& out, const QString& text)
 
 PdfFile::PdfFile(QIODevice* device) : m_device(device)
 {
+    // One compressor for every stream of the file: making one per page cost more than the
+    // compressing, for the quarter megabyte of tables it allocates and clears each time.
+    m_deflate = std::make_unique<z_stream>();
+    if (deflateInit(m_deflate.get(), kCompression) != Z_OK)
+        m_deflate.reset();
     m_offsets.append(-1); // object 0 heads the free list
     put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
+}
+
+PdfFile::~PdfFile()
+{
+    if (m_deflate)
+        deflateEnd(m_deflate.get());
+}
+
+bool PdfFile::deflated(const QByteArray& data)
+{
+    if (!m_deflate || deflateReset(m_deflate.get()) != Z_OK)
+        return false;
+    z_stream& stream = *m_deflate;
+    m_packed.resize(qsizetype(deflateBound(&stream, uLong(data.size()))));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(m_packed.data());
+    stream.avail_out = uInt(m_packed.size());
+    if (deflate(&stream, Z_FINISH) != Z_STREAM_END)
+        return false;
+    m_packed.resize(qsizetype(stream.total_out));
+    return true;
 }
 
 int PdfFile::reserve()
@@ -108,19 +135,11 @@ void PdfFile::writeObject(int number, const QByteArray& body)
 void PdfFile::writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
                           bool compress)
 {
-    QByteArray packed;
-    if (compress) {
-        uLongf size = compressBound(uLong(data.size()));
-        packed.resize(qsizetype(size));
-        if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                      reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size()),
-                      kCompression) != Z_OK) {
-            m_failed = true;
-            return;
-        }
-        packed.resize(qsizetype(size));
+    if (compress && !deflated(data)) {
+        m_failed = true;
+        return;
     }
-    const QByteArray& body = compress ? packed : data;
+    const QByteArray& body = compress ? m_packed : data;
     QByteArray head("<<");
     head.append(dictionary);
     head.append("/Length ");

@@ -3,6 +3,10 @@
 #include <QByteArray>
 #include <QList>
 
+#include <memory>
+
+struct z_stream_s;
+
 class QIODevice;
 
 // Appends PDF tokens to a byte array. Numbers get at most three decimals: a thousandth of a
@@ -21,6 +25,9 @@ class PdfFile
 {
 public:
     explicit PdfFile(QIODevice* device);
+    ~PdfFile();
+    PdfFile(const PdfFile&) = delete;
+    PdfFile& operator=(const PdfFile&) = delete;
 
     // A number for an object that is written later; references to it may be written at once.
     int reserve();
@@ -36,7 +43,8 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    void openObject(int number); // notes where it starts and writes its head
+    bool deflated(const QByteArray& data); // into m_packed
+    void openObject(int number);           // notes where it starts and writes its head
     void put(const QByteArray& bytes);
     void put(const char* bytes, qint64 size);
 
@@ -44,4 +52,6 @@ private:
     qint64 m_written = 0;
     bool m_failed = false;
     QList<qint64> m_offsets; // by object number; -1 until written
+    std::unique_ptr<z_stream_s> m_deflate;
+    QByteArray m_packed;
 };

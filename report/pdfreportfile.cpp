@@ -149,7 +149,7 @@ QRectF PdfReportFile::toDevice(const QRectF& mm) const
 
 void PdfReportFile::addPage(const DocumentPage& page)
 {
-    m_content.clear();
+    m_content.truncate(0); // keeps its buffer for the next page
     m_state = State();
     m_currentFont = -1;
     // Device pixels from the sheet's top-left corner, as the painter draws on other devices.
