@@ -72,6 +72,14 @@ template <typename T> using HbPointer = std::unique_ptr<T, HbDeleter>;
 
 } // namespace
 
+void PdfFonts::noteLetters(QStringView text)
+{
+    for (const QChar c : text) {
+        if (!c.isSurrogate())
+            m_letters[c.unicode() / 64] |= quint64(1) << (c.unicode() % 64);
+    }
+}
+
 int PdfFonts::font(const QRawFont& raw)
 {
     for (const auto& [size, index] : std::as_const(m_sizes)) {
@@ -176,23 +184,23 @@ QByteArray PdfFonts::widthArray(const Font& font)
 
 QByteArray PdfFonts::toUnicode(const Font& font) const
 {
-    // Which letter each glyph used stands for, so that text can be found and copied: every
-    // letter of the basic plane the font maps, the first one winning. Ligatures come out as
-    // the presentation forms fonts map them from (U+FB01 and the like), which readers unfold.
-    std::vector<char32_t> letters(font.widths.size(), 0);
-    QList<QChar> plane;
-    plane.reserve(0xffff);
+    // Which letter each glyph used stands for, so that text can be found and copied: of the
+    // letters drawn, the first the font maps to the glyph. Ligatures come out as the
+    // presentation forms fonts map them from (U+FB01 and the like), which readers unfold.
+    std::vector<char16_t> letters(font.widths.size(), 0);
+    QList<QChar> candidates;
     for (char16_t c = 0x20; c < 0xffff; ++c) {
-        if (!QChar::isSurrogate(c))
-            plane.append(QChar(c));
+        if ((m_letters[c / 64] >> (c % 64) & 1) || (c >= 0xfb00 && c <= 0xfb06))
+            candidates.append(QChar(c));
     }
-    QList<quint32> glyphs(plane.size());
+    QList<quint32> glyphs(candidates.size());
     int found = int(glyphs.size());
-    font.sample.glyphIndexesForChars(plane.constData(), int(plane.size()), glyphs.data(), &found);
-    for (qsizetype i = 0; i < found && i < plane.size(); ++i) {
+    font.sample.glyphIndexesForChars(candidates.constData(), int(candidates.size()), glyphs.data(),
+                                     &found);
+    for (qsizetype i = 0; i < found && i < candidates.size(); ++i) {
         const quint32 g = glyphs[i];
         if (g != 0 && g < letters.size() && font.widths[g] >= 0 && letters[g] == 0)
-            letters[g] = plane[i].unicode();
+            letters[g] = candidates[i].unicode();
     }
     QByteArray entries;
     int inBlock = 0;

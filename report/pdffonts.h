@@ -5,6 +5,7 @@
 #include <QList>
 #include <QRawFont>
 
+#include <array>
 #include <vector>
 
 class PdfFile;
@@ -17,6 +18,8 @@ class PdfFonts
 public:
     explicit PdfFonts(PdfFile& file) : m_file(file) {}
 
+    // Letters drawn, for telling readers which letters the glyphs stand for.
+    void noteLetters(QStringView text);
     // The font a run is drawn in: its number among the file's fonts.
     int font(const QRawFont& raw);
     // Marks a glyph as used; its width, in thousandths of the em as the file gives it.
@@ -46,4 +49,5 @@ private:
     // Each size of a font is its own QRawFont; one compare tells the last met apart.
     QList<QPair<QRawFont, int>> m_sizes;
     QHash<QByteArray, int> m_byIdentity;
+    std::array<quint64, 1024> m_letters{}; // the basic plane, a bit a letter
 };

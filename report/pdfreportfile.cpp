@@ -300,6 +300,7 @@ void PdfReportFile::paintLines(const DrawOp& op, const QRectF& first, Qt::Alignm
     lines.reserve(count);
     for (int i = 0; i < count; ++i) {
         const QString text = drawable(op.lines[i]);
+        m_fonts.noteLetters(text);
         lines.append(text.isEmpty() ? LineGlyphs() : m_shaped.glyphs(font, direction, text));
     }
     const QRectF box = toDevice(op.rect);
