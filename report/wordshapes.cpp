@@ -58,6 +58,27 @@ WordShapes::Word WordShapes::shapedWord(const QFont& font, Qt::LayoutDirection d
     return made;
 }
 
+const WordShapes::Letter& WordShapes::letter(FontShapes& shapes, const QFont& font,
+                                             Qt::LayoutDirection direction,
+                                             LetterWidths::Script script, QChar c)
+{
+    const quint32 key = quint32(script) << 16 | c.unicode();
+    auto it = shapes.letters.constFind(key);
+    if (it != shapes.letters.cend())
+        return *it;
+    const Word alone = shapedWord(font, direction, QString(c));
+    Letter made;
+    made.usable = alone.usable && alone.glyphs.size() == 1;
+    if (made.usable) {
+        made.font = alone.font;
+        made.glyph = alone.glyphs.first();
+        made.position = alone.positions.first();
+        made.advance = alone.advance;
+        made.ink = alone.ink;
+    }
+    return *shapes.letters.insert(key, made);
+}
+
 WordShapes::Word WordShapes::wordOfLetters(FontShapes& shapes, const QFont& font,
                                            Qt::LayoutDirection direction,
                                            LetterWidths::Script script, const QString& text)
@@ -65,18 +86,20 @@ WordShapes::Word WordShapes::wordOfLetters(FontShapes& shapes, const QFont& font
     // Text fonts join no Cyrillic letters, digits or signs into ligatures: such a word is its
     // letters, kerned pair by pair. Latin words (fi, fl) are shaped whole.
     Word made;
+    made.glyphs.reserve(text.size());
+    made.positions.reserve(text.size());
     double x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const Word& letter = word(shapes, font, direction, script, text.mid(i, 1));
-        if (!letter.usable || letter.glyphs.size() != 1 ||
-            (made.font.isValid() && letter.font != made.font))
+        const Letter& one = letter(shapes, font, direction, script, text.at(i));
+        if (!one.usable || (made.font.isValid() && one.font != made.font))
             return shapedWord(font, direction, text);
-        made.font = letter.font;
-        made.glyphs.append(letter.glyphs.first());
-        made.positions.append(letter.positions.first() + QPointF(x, 0));
-        if (!letter.ink.isEmpty())
-            made.ink |= letter.ink.translated(x, 0);
-        x += letter.advance;
+        if (!made.font.isValid())
+            made.font = one.font;
+        made.glyphs.append(one.glyph);
+        made.positions.append(one.position + QPointF(x, 0));
+        if (!one.ink.isEmpty())
+            made.ink |= one.ink.translated(x, 0);
+        x += one.advance;
         if (i + 1 < text.size())
             x += kerning(shapes, font, script, text.at(i), text.at(i + 1));
     }
@@ -141,7 +164,15 @@ std::optional<LineGlyphs> WordShapes::assemble(const QFont& font, Qt::LayoutDire
     const LetterWidths::Script script = LetterWidths::scriptOf(text);
     if (script == LetterWidths::Unestimable)
         return std::nullopt;
-    FontShapes& shapes = m_fonts[font];
+    // Lines of one font come in runs: the last font's store is found without hashing it.
+    if (!m_last || !(m_lastFont == font)) {
+        std::shared_ptr<FontShapes>& stored = m_fonts[font];
+        if (!stored)
+            stored = std::make_shared<FontShapes>();
+        m_last = stored.get();
+        m_lastFont = font;
+    }
+    FontShapes& shapes = *m_last;
     if (!shapes.trusted)
         return std::nullopt;
 
@@ -150,6 +181,8 @@ std::optional<LineGlyphs> WordShapes::assemble(const QFont& font, Qt::LayoutDire
     QRawFont raw;
     QList<quint32> glyphs;
     QList<QPointF> positions;
+    glyphs.reserve(text.size());
+    positions.reserve(text.size());
     LineGlyphs line;
     double x = 0;
     qsizetype start = 0;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 // The glyphs of one line of text, positioned from the top-left corner of the line.
@@ -49,6 +50,16 @@ private:
         QRectF ink;
         bool usable = true; // false: shaped with more than one font
     };
+    // A letter shaped alone, as words of letters are put together from.
+    struct Letter
+    {
+        QRawFont font;
+        quint32 glyph = 0;
+        QPointF position;
+        double advance = 0;
+        QRectF ink;
+        bool usable = false; // false: not one glyph of one font
+    };
     struct FontShapes
     {
         bool trusted = true;
@@ -56,10 +67,14 @@ private:
         std::optional<QFontMetricsF> metrics;
         std::array<QHash<QString, Word>, 3> words; // by the script of their line
         QHash<quint64, double> kerning;            // of a pair of letters, by script
+        QHash<quint32, Letter> letters;            // by script and letter
     };
 
     const Word& word(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
                      LetterWidths::Script script, const QString& text);
+    static const Letter& letter(FontShapes& shapes, const QFont& font,
+                                Qt::LayoutDirection direction, LetterWidths::Script script,
+                                QChar c);
     static Word shapedWord(const QFont& font, Qt::LayoutDirection direction, const QString& text);
     Word wordOfLetters(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
                        LetterWidths::Script script, const QString& text);
@@ -67,5 +82,7 @@ private:
                           QChar a, QChar b);
     static bool sameGlyphs(const LineGlyphs& a, const LineGlyphs& b);
 
-    QHash<QFont, FontShapes> m_fonts;
+    QHash<QFont, std::shared_ptr<FontShapes>> m_fonts;
+    QFont m_lastFont;
+    FontShapes* m_last = nullptr;
 };
