@@ -25,6 +25,33 @@ inline char16_t quickUpper(char16_t c)
     return 0;
 }
 
+// The next character of a UTF-8 text when it is one, two or three bytes of the basic plane;
+// -1 for anything else (four bytes, a broken sequence), which the full decoding handles.
+inline int nextBasicLetter(const uchar*& at, const uchar* end)
+{
+    const uchar lead = *at;
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    const auto follows = [&](qsizetype i) { return at + i < end && (at[i] & 0xC0) == 0x80; };
+    if ((lead & 0xE0) == 0xC0 && follows(1)) {
+        const int c = (lead & 0x1F) << 6 | (at[1] & 0x3F);
+        if (c < 0x80)
+            return -1;
+        at += 2;
+        return c;
+    }
+    if ((lead & 0xF0) == 0xE0 && follows(1) && follows(2)) {
+        const int c = (lead & 0x0F) << 12 | (at[1] & 0x3F) << 6 | (at[2] & 0x3F);
+        if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))
+            return -1;
+        at += 3;
+        return c;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString collationKey(const QString& text)
@@ -64,6 +91,26 @@ int compareCollated(QStringView a, QStringView b)
             return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareCollatedUtf8(QByteArrayView a, QByteArrayView b)
+{
+    // Decoded only up to the first difference, which in a sorted list of names comes early.
+    const uchar* x = reinterpret_cast<const uchar*>(a.data());
+    const uchar* y = reinterpret_cast<const uchar*>(b.data());
+    const uchar* const xEnd = x + a.size();
+    const uchar* const yEnd = y + b.size();
+    while (x < xEnd && y < yEnd) {
+        const int cx = nextBasicLetter(x, xEnd);
+        const int cy = nextBasicLetter(y, yEnd);
+        const char16_t ux = cx < 0 ? 0 : quickUpper(char16_t(cx));
+        const char16_t uy = cy < 0 ? 0 : quickUpper(char16_t(cy));
+        if (ux == 0 || uy == 0)
+            return compareCollated(QString::fromUtf8(a), QString::fromUtf8(b));
+        if (ux != uy)
+            return ux < uy ? -1 : 1;
+    }
+    return x == xEnd && y == yEnd ? 0 : (x == xEnd ? -1 : 1);
 }
 
 void appendCollationKey(QStringView text, std::vector<char16_t>& out)

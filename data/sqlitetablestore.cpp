@@ -85,6 +85,14 @@ int compareForSqlite(void*, int sizeA, const void* a, int sizeB, const void* b)
                            QStringView(static_cast<const char16_t*>(b), sizeB / 2));
 }
 
+// The same order for texts stored as UTF-8, as files are: compared as they are, where SQLite
+// would copy both to the heap as UTF-16 for every comparison of a sort.
+int compareUtf8ForSqlite(void*, int sizeA, const void* a, int sizeB, const void* b)
+{
+    return compareCollatedUtf8(QByteArrayView(static_cast<const char*>(a), sizeA),
+                               QByteArrayView(static_cast<const char*>(b), sizeB));
+}
+
 // A statement stepped by its reader; SQLite sorts beyond its cache in temporary files, so
 // the memory a walk takes does not grow with the table.
 class StatementReader : public TableStore::RowReader
@@ -181,7 +189,9 @@ void SqliteTableStore::open()
         fail(QStringLiteral("не удалось открыть"), QStringLiteral("нет соединения с файлом"));
     }
     if (sqlite3_create_collation_v2(m_handle, kCollation, SQLITE_UTF16_ALIGNED, nullptr,
-                                    compareForSqlite, nullptr) != SQLITE_OK) {
+                                    compareForSqlite, nullptr) != SQLITE_OK ||
+        sqlite3_create_collation_v2(m_handle, kCollation, SQLITE_UTF8, nullptr,
+                                    compareUtf8ForSqlite, nullptr) != SQLITE_OK) {
         const QString detail = QString::fromUtf8(sqlite3_errmsg(m_handle));
         close();
         fail(QStringLiteral("не удалось открыть"), detail);

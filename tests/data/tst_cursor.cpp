@@ -245,6 +245,12 @@ private Q_SLOTS:
         QTest::newRow("quotes and dashes before the difference")
             << QStringLiteral("ООО «Ромашка» — склад") << QStringLiteral("ооо «ромашка» – Офис");
         QTest::newRow("micro sign") << QStringLiteral("«µa") << QStringLiteral("«Μb");
+        QTest::newRow("beyond the basic plane")
+            << QStringLiteral("Ива\U0001F600н") << QStringLiteral("Ива\U0001F601");
+        QTest::newRow("basic plane after an astral one")
+            << QStringLiteral("\U0001F600а") << QStringLiteral("\U0001F600Б");
+        QTest::newRow("prefix in bytes, not letters")
+            << QStringLiteral("Яa") << QStringLiteral("Я");
     }
     void compareCollated_ordersAsTheKeys()
     {
@@ -254,6 +260,8 @@ private Q_SLOTS:
         const int expected = sign(collationKey(a).compare(collationKey(b)));
         QCOMPARE(sign(compareCollated(a, b)), expected);
         QCOMPARE(sign(compareCollated(b, a)), -expected);
+        QCOMPARE(sign(compareCollatedUtf8(a.toUtf8(), b.toUtf8())), expected);
+        QCOMPARE(sign(compareCollatedUtf8(b.toUtf8(), a.toUtf8())), -expected);
         std::vector<char16_t> appended{u'x'};
         appendCollationKey(a, appended);
         QCOMPARE(QStringView(appended.data() + 1, qsizetype(appended.size() - 1)).toString(),
