@@ -85,6 +85,9 @@ double LetterWidths::letter(QChar c)
 double LetterWidths::pair(Script script, QChar a, QChar b)
 {
     const quint64 key = quint64(script) << 32 | quint32(a.unicode()) << 16 | b.unicode();
+    RecentPair& recent = m_recentPairs[(key * 0x9E3779B97F4A7C15u) >> 53];
+    if (recent.key == key)
+        return recent.kerning;
     auto it = m_pairs.constFind(key);
     if (it == m_pairs.cend()) {
         if (m_pairs.size() >= kMostPairs)
@@ -95,6 +98,7 @@ double LetterWidths::pair(Script script, QChar a, QChar b)
                                m_metrics.horizontalAdvance(lead + a) - letter(b);
         it = m_pairs.insert(key, kerning);
     }
+    recent = {key, *it};
     return *it;
 }
 

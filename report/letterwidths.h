@@ -54,4 +54,12 @@ private:
     std::array<double, 0x500> m_low;
     QHash<char16_t, double> m_high;
     QHash<quint64, double> m_pairs; // the kerning of a pair in a script'
+    // The pairs met last, by a hash of their key: a line breaker asks for every pair of
+    // every line, and most are the same few hundred.
+    struct RecentPair
+    {
+        quint64 key = ~quint64(0);
+        double kerning = 0;
+    };
+    std::array<RecentPair, 2048> m_recentPairs;
 };

@@ -14,38 +14,39 @@ namespace {
 constexpr int kCompression = 3;
 } // namespace
 
-void PdfSyntax::appendInteger(QByteArray& out, qint64 value)
+int PdfSyntax::formatInteger(char* digits, qint64 value)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end - digits);
+    return int(std::to_chars(digits, digits + 32, value).ptr - digits);
 }
 
-void PdfSyntax::appendNumber(QByteArray& out, double value)
+int PdfSyntax::formatNumber(char* digits, double value)
 {
     qint64 thousandths = std::llround(value * 1000);
+    int length = 0;
     if (thousandths < 0) {
-        out.append('-');
+        digits[length++] = '-';
         thousandths = -thousandths;
     }
-    appendInteger(out, thousandths / 1000);
-    int fraction = int(thousandths % 1000);
+    length += formatInteger(digits + length, thousandths / 1000);
+    const int fraction = int(thousandths % 1000);
     if (fraction == 0)
-        return;
-    char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10),
-                      char('0' + fraction % 10)};
-    int length = 4;
+        return length;
+    digits[length++] = '.';
+    digits[length++] = char('0' + fraction / 100);
+    digits[length++] = char('0' + fraction / 10 % 10);
+    digits[length++] = char('0' + fraction % 10);
     while (digits[length - 1] == '0')
         --length;
-    out.append(digits, length);
+    return length;
 }
 
-void PdfSyntax::appendHex4(QByteArray& out, quint32 value)
+void PdfSyntax::formatHex4(char* digits, quint32 value)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const char digits[4] = {hex[(value >> 12) & 15], hex[(value >> 8) & 15], hex[(value >> 4) & 15],
-                            hex[value & 15]};
-    out.append(digits, 4);
+    digits[0] = hex[(value >> 12) & 15];
+    digits[1] = hex[(value >> 8) & 15];
+    digits[2] = hex[(value >> 4) & 15];
+    digits[3] = hex[value & 15];
 }
 
 void PdfSyntax::appendTextString(QByteArray& out, const QString& text)
@@ -78,13 +79,13 @@ PdfFile::~PdfFile()
         deflateEnd(m_deflate.get());
 }
 
-bool PdfFile::deflated(const QByteArray& data)
+bool PdfFile::deflated(QByteArrayView data)
 {
     if (!m_deflate || deflateReset(m_deflate.get()) != Z_OK)
         return false;
     z_stream& stream = *m_deflate;
     m_packed.resize(qsizetype(deflateBound(&stream, uLong(data.size()))));
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = uInt(data.size());
     stream.next_out = reinterpret_cast<Bytef*>(m_packed.data());
     stream.avail_out = uInt(m_packed.size());
@@ -111,9 +112,9 @@ void PdfFile::put(const char* bytes, qint64 size)
     m_written += size;
 }
 
-void PdfFile::put(const QByteArray& bytes)
+void PdfFile::put(QByteArrayView bytes)
 {
-    put(bytes.constData(), bytes.size());
+    put(bytes.data(), bytes.size());
 }
 
 void PdfFile::openObject(int number)
@@ -132,14 +133,14 @@ void PdfFile::writeObject(int number, const QByteArray& body)
     put("\nendobj\n");
 }
 
-void PdfFile::writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
+void PdfFile::writeStream(int number, const QByteArray& dictionary, QByteArrayView data,
                           bool compress)
 {
     if (compress && !deflated(data)) {
         m_failed = true;
         return;
     }
-    const QByteArray& body = compress ? m_packed : data;
+    const QByteArrayView body = compress ? QByteArrayView(m_packed) : data;
     QByteArray head("<<");
     head.append(dictionary);
     head.append("/Length ");

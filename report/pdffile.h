@@ -9,12 +9,31 @@ struct z_stream_s;
 
 class QIODevice;
 
-// Appends PDF tokens to a byte array. Numbers get at most three decimals: a thousandth of a
-// device pixel at the resolution pages are written in is far below anything a printer shows.
+// Appends PDF tokens to a byte array or string. Numbers get at most three decimals: a
+// thousandth of a device pixel at the resolution pages are written in is far below anything a
+// printer shows.
 namespace PdfSyntax {
-void appendNumber(QByteArray& out, double value);
-void appendInteger(QByteArray& out, qint64 value);
-void appendHex4(QByteArray& out, quint32 value);
+// The token into `digits` (room for 32); its length.
+int formatNumber(char* digits, double value);
+int formatInteger(char* digits, qint64 value);
+void formatHex4(char* digits, quint32 value);
+
+template <typename Bytes> void appendNumber(Bytes& out, double value)
+{
+    char digits[32];
+    out.append(digits, formatNumber(digits, value));
+}
+template <typename Bytes> void appendInteger(Bytes& out, qint64 value)
+{
+    char digits[32];
+    out.append(digits, formatInteger(digits, value));
+}
+template <typename Bytes> void appendHex4(Bytes& out, quint32 value)
+{
+    char digits[4];
+    formatHex4(digits, value);
+    out.append(digits, 4);
+}
 // A text string as UTF-16 with its byte order mark, escaped as a literal string.
 void appendTextString(QByteArray& out, const QString& text);
 } // namespace PdfSyntax
@@ -35,7 +54,7 @@ public:
     void writeObject(int number, const QByteArray& body);
     // Writes a stream object: `dictionary` holds the entries other than /Length and /Filter,
     // without the surrounding << >>.
-    void writeStream(int number, const QByteArray& dictionary, const QByteArray& data,
+    void writeStream(int number, const QByteArray& dictionary, QByteArrayView data,
                      bool compress = true);
     // Writes the cross-reference table and the trailer. False when the device refused a write.
     bool finish(int catalog, int info);
@@ -43,9 +62,9 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    bool deflated(const QByteArray& data); // into m_packed
-    void openObject(int number);           // notes where it starts and writes its head
-    void put(const QByteArray& bytes);
+    bool deflated(QByteArrayView data); // into m_packed
+    void openObject(int number);        // notes where it starts and writes its head
+    void put(QByteArrayView bytes);
     void put(const char* bytes, qint64 size);
 
     QIODevice* m_device;

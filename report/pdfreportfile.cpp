@@ -22,11 +22,11 @@ constexpr double kPlacementSlack = 0.02;
 constexpr int kFlatCap = 0;
 constexpr int kSquareCap = 2;
 
-void appendColor(QByteArray& out, QRgb rgb)
+void appendColor(std::string& out, QRgb rgb)
 {
     for (const int channel : {qRed(rgb), qGreen(rgb), qBlue(rgb)}) {
         appendNumber(out, channel / 255.0);
-        out.append(' ');
+        out += ' ';
     }
 }
 } // namespace
@@ -61,18 +61,18 @@ PdfReportFile::PdfReportFile(QIODevice* device, const ReportPageSetup& setup)
 void PdfReportFile::appendPoint(const QPointF& point)
 {
     appendNumber(m_content, point.x());
-    m_content.append(' ');
+    m_content += ' ';
     appendNumber(m_content, point.y());
-    m_content.append(' ');
+    m_content += ' ';
 }
 
 void PdfReportFile::appendRect(const QRectF& box)
 {
     appendPoint(box.topLeft());
     appendNumber(m_content, box.width());
-    m_content.append(' ');
+    m_content += ' ';
     appendNumber(m_content, box.height());
-    m_content.append(" re\n");
+    m_content += " re\n";
 }
 
 void PdfReportFile::setAlpha(int alpha, bool stroking)
@@ -84,9 +84,9 @@ void PdfReportFile::setAlpha(int alpha, bool stroking)
     const int key = alpha | (stroking ? 0x100 : 0);
     if (!m_alphas.contains(key))
         m_alphas.insert(key, m_file.reserve());
-    m_content.append(stroking ? "/SA" : "/FA");
+    m_content += stroking ? "/SA" : "/FA";
     appendInteger(m_content, alpha);
-    m_content.append(" gs\n");
+    m_content += " gs\n";
 }
 
 void PdfReportFile::setFill(const QColor& color)
@@ -97,7 +97,7 @@ void PdfReportFile::setFill(const QColor& color)
         return;
     m_state.fill = rgb;
     appendColor(m_content, rgb);
-    m_content.append("rg\n");
+    m_content += "rg\n";
 }
 
 void PdfReportFile::setStroke(const QColor& color, double width, int cap)
@@ -105,18 +105,18 @@ void PdfReportFile::setStroke(const QColor& color, double width, int cap)
     if (cap != m_state.cap) {
         m_state.cap = cap;
         appendInteger(m_content, cap);
-        m_content.append(" J\n");
+        m_content += " J\n";
     }
     setAlpha(color.alpha(), true);
     if (color.rgb() != m_state.stroke) {
         m_state.stroke = color.rgb();
         appendColor(m_content, m_state.stroke);
-        m_content.append("RG\n");
+        m_content += "RG\n";
     }
     if (width != m_state.lineWidth) {
         m_state.lineWidth = width;
         appendNumber(m_content, width);
-        m_content.append(" w\n");
+        m_content += " w\n";
     }
 }
 
@@ -124,20 +124,20 @@ void PdfReportFile::fillBox(const QRectF& box, const QColor& color)
 {
     setFill(color);
     appendRect(box);
-    m_content.append("f\n");
+    m_content += "f\n";
 }
 
 void PdfReportFile::clipTo(const QRectF& box)
 {
     m_saved = m_state;
-    m_content.append("q\n");
+    m_content += "q\n";
     appendRect(box);
-    m_content.append("W n\n");
+    m_content += "W n\n";
 }
 
 void PdfReportFile::closeClip()
 {
-    m_content.append("Q\n");
+    m_content += "Q\n";
     m_state = m_saved;
 }
 
@@ -149,17 +149,17 @@ QRectF PdfReportFile::toDevice(const QRectF& mm) const
 
 void PdfReportFile::addPage(const DocumentPage& page)
 {
-    m_content.truncate(0); // keeps its buffer for the next page
+    m_content.clear(); // keeps its buffer for the next page
     m_state = State();
     m_currentFont = -1;
     // Device pixels from the sheet's top-left corner, as the painter draws on other devices.
     appendNumber(m_content, 72.0 / kDotsPerInch);
-    m_content.append(" 0 0 ");
+    m_content += " 0 0 ";
     appendNumber(m_content, -72.0 / kDotsPerInch);
-    m_content.append(" 0 ");
+    m_content += " 0 ";
     appendNumber(m_content, m_mediaBox.height());
     // Strokes snapped to the device's pixels, as Qt's writer asks: thin rules print evenly.
-    m_content.append(" cm\n/GSa gs\n");
+    m_content += " cm\n/GSa gs\n";
     for (const DrawOp& op : page.ops) {
         switch (op.kind) {
         case DrawOp::Kind::Text:
@@ -181,7 +181,8 @@ void PdfReportFile::addPage(const DocumentPage& page)
     }
     const int contents = m_file.reserve();
     const int object = m_file.reserve();
-    m_file.writeStream(contents, QByteArray(), m_content);
+    m_file.writeStream(contents, QByteArray(),
+                       QByteArrayView(m_content.data(), qsizetype(m_content.size())));
     QByteArray dictionary("<</Type/Page/Parent ");
     appendInteger(dictionary, m_pagesObject);
     dictionary.append(" 0 R/MediaBox[0 0 ");
@@ -216,28 +217,28 @@ void PdfReportFile::paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin)
         const double size = raw.pixelSize();
         if (size <= 0)
             continue;
-        m_content.append("BT\n/F");
+        m_content += "BT\n/F";
         appendInteger(m_content, font);
-        m_content.append(' ');
+        m_content += ' ';
         appendNumber(m_content, size);
-        m_content.append(" Tf\n");
-        QByteArray shown;
+        m_content += " Tf\n";
+        std::string shown;
         bool adjusted = false;
         bool inString = false;
         double pen = 0;      // where the reader's pen stands, along the line
         double baseline = 0; // of the glyphs shown since the last Tm
         const auto flush = [&] {
-            if (shown.isEmpty())
+            if (shown.empty())
                 return;
             if (inString)
-                shown.append('>');
+                shown += '>';
             if (adjusted) {
-                m_content.append('[');
-                m_content.append(shown);
-                m_content.append("] TJ\n");
+                m_content += '[';
+                m_content += shown;
+                m_content += "] TJ\n";
             } else {
-                m_content.append(shown);
-                m_content.append(" Tj\n");
+                m_content += shown;
+                m_content += " Tj\n";
             }
             shown.clear();
             adjusted = inString = false;
@@ -246,16 +247,16 @@ void PdfReportFile::paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin)
             const QPointF at = positions[i];
             if (i == 0 || qAbs(at.y() - baseline) > kPlacementSlack) {
                 flush();
-                m_content.append("1 0 0 -1 ");
+                m_content += "1 0 0 -1 ";
                 appendPoint(origin + at);
-                m_content.append("Tm\n");
+                m_content += "Tm\n";
                 pen = at.x();
                 baseline = at.y();
             }
             const double off = at.x() - pen;
             if (qAbs(off) > kPlacementSlack) {
                 if (inString)
-                    shown.append('>');
+                    shown += '>';
                 inString = false;
                 const double thousandths = std::round(-off * 1000 / size * 1000) / 1000;
                 appendNumber(shown, thousandths);
@@ -263,13 +264,13 @@ void PdfReportFile::paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin)
                 adjusted = true;
             }
             if (!inString)
-                shown.append('<');
+                shown += '<';
             inString = true;
             appendHex4(shown, indexes[i]);
             pen += m_fonts.use(font, indexes[i], raw) * size / 1000;
         }
         flush();
-        m_content.append("ET\n");
+        m_content += "ET\n";
     }
 }
 
@@ -370,7 +371,7 @@ void PdfReportFile::paintRectangle(const DrawOp& op)
     }
     setStroke(op.penColor, pen, kSquareCap); // as a pen's default; renderers snap by it
     appendRect(box.adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2));
-    m_content.append("S\n");
+    m_content += "S\n";
 }
 
 void PdfReportFile::paintLine(const DrawOp& op)
@@ -380,9 +381,9 @@ void PdfReportFile::paintLine(const DrawOp& op)
     const QRectF box = toDevice(op.rect);
     setStroke(op.penColor, op.penWidth * m_dotsPerMm, kFlatCap);
     appendPoint(op.rising ? box.bottomLeft() : box.topLeft());
-    m_content.append("m\n");
+    m_content += "m\n";
     appendPoint(op.rising ? box.topRight() : box.bottomRight());
-    m_content.append("l\nS\n");
+    m_content += "l\nS\n";
 }
 
 void PdfReportFile::paintBarcode(const DrawOp& op)
@@ -451,13 +452,13 @@ void PdfReportFile::paintPicture(const DrawOp& op)
     const QRectF target = toDevice(op.pictureRect);
     clipTo(toDevice(op.rect));
     appendNumber(m_content, target.width());
-    m_content.append(" 0 0 ");
+    m_content += " 0 0 ";
     appendNumber(m_content, -target.height());
-    m_content.append(' ');
+    m_content += ' ';
     appendPoint(target.bottomLeft());
-    m_content.append("cm\n/Im");
+    m_content += "cm\n/Im";
     appendInteger(m_content, number);
-    m_content.append(" Do\n");
+    m_content += " Do\n";
     closeClip();
 }
 

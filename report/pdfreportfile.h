@@ -9,6 +9,8 @@
 #include <QPaintDevice>
 #include <QRectF>
 
+#include <string>
+
 class QIODevice;
 struct DocumentPage;
 struct DrawOp;
@@ -80,7 +82,7 @@ private:
     int m_pagesObject;
     int m_resourcesObject;
     QList<int> m_pages;
-    QByteArray m_content;
+    std::string m_content; // the page's operators
     State m_state;
     State m_saved;
     QHash<qint64, QPair<int, int>> m_pictures; // by the image's key: number and object

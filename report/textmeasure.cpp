@@ -20,6 +20,9 @@ TextMeasure::TextMeasure() : m_device(1, 1, QImage::Format_RGB32)
 
 TextMeasure::Measured& TextMeasure::measured(const QFont& font)
 {
+    // Texts of one font come in runs: the last one is known without hashing the font.
+    if (m_last && m_lastFont == font)
+        return *m_last;
     // Fonts are compared as requested, hinting included: no text is built for a look-up.
     auto it = m_fonts.find(font);
     if (it == m_fonts.end()) {
@@ -27,6 +30,8 @@ TextMeasure::Measured& TextMeasure::measured(const QFont& font)
         it = m_fonts.insert(font,
                             std::make_shared<Measured>(Measured{metrics, LetterWidths(metrics)}));
     }
+    m_last = it->get();
+    m_lastFont = font;
     return **it;
 }
 

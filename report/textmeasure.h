@@ -43,4 +43,6 @@ private:
 
     QImage m_device;
     QHash<QFont, std::shared_ptr<Measured>> m_fonts;
+    QFont m_lastFont;
+    Measured* m_last = nullptr;
 };
