@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
 
 // Puts the progress bar back to 0 and the cursor back to normal on every way out.
@@ -139,18 +141,21 @@ void ExchangeCommands::importFile(const QString& fileName)
         if (!klient.isOpen())
             throw DataError(QStringLiteral("Таблица получателей закрыта: импорт невозможен"));
         ProgressScope progressScope(m_progress);
-        SheetData sheet;
-        QString error;
-        if (!SpreadsheetReader::read(fileName, &sheet, &error, {}, [this] { keepResponsive(); }))
-            throw DataError(error);
-        ControlsSuspension frozen(klient);
-        if (m_progress) {
-            m_progress->setMaximum(std::max(1, sheet.lastRow()));
-            m_progress->setValue(0);
-        }
+        std::optional<ControlsSuspension> frozen;
         RecipientImport import(klient);
-        QElapsedTimer sinceRepaint;
-        sinceRepaint.start();
+        // The rows are stored as the reader program sends them; the bar follows the rows
+        // known so far.
+        import.setRows([&](int lastRow, bool starting) {
+            if (!frozen)
+                frozen.emplace(klient);
+        if (m_progress) {
+            m_progress->setMaximum(std::max(1, lastRow));
+            if (starting)
+                m_progress->setValue(0);
+        }
+    });
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
         import.setProgress([&](int inserted) {
             if (m_progress)
                 m_progress->setValue(std::min(inserted, m_progress->maximum()));
@@ -158,8 +163,15 @@ void ExchangeCommands::importFile(const QString& fileName)
             keepResponsive();
             sinceRepaint.restart();
         }
-    });
-    import.run(sheet, fileName);
+});
+SheetData sheet;
+QString error;
+if (!SpreadsheetReader::read(
+        fileName, &sheet, &error, {}, [this] { keepResponsive(); }, &import)) {
+    import.abandon();
+    throw DataError(error);
+}
+import.finish(sheet, fileName);
 });
 }
 
