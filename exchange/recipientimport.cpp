@@ -183,13 +183,13 @@ RecipientImport::Result RecipientImport::run(const SheetData& sheet, const QStri
     return finish(sheet, fileName);
 }
 
-void RecipientImport::walkTo(const SheetData& sheet, int end, int lastRow)
+void RecipientImport::walkTo(const SheetData& sheet, int end, int lastRow, int expectedRows)
 {
     const bool starting = !m_walk;
     if (m_rows)
         m_rows(lastRow, starting);
     if (starting)
-        m_walk = std::make_unique<Walk>(m_klient, sheet.storedRows());
+        m_walk = std::make_unique<Walk>(m_klient, expectedRows);
     Walk& walk = *m_walk;
     // A walk stopped by a failed store goes no further.
     for (; walk.failedRow == 0 && walk.next < end; ++walk.next) {
@@ -200,8 +200,11 @@ void RecipientImport::walkTo(const SheetData& sheet, int end, int lastRow)
 
 void RecipientImport::rowsSettled(const SheetData& sheet, int row)
 {
+    // How many rows are to come is not known while the file is read. Room for as many
+    // again as the list shows spares the duplicate check growing step by step on a large
+    // import, at a cost bounded by what the check holds anyway.
     if (!m_unsettled && row > kFirstRow)
-        walkTo(sheet, row, row - 1);
+        walkTo(sheet, row, row - 1, std::max(sheet.storedRows(), m_klient.recordCount()));
 }
 
 void RecipientImport::rowsUnsettled()
@@ -222,7 +225,7 @@ void RecipientImport::abandon()
 RecipientImport::Result RecipientImport::finish(const SheetData& sheet, const QString& fileName)
 {
     const int lastRow = std::max(sheet.lastRow(), kFirstRow); // row 3 is read even so
-    walkTo(sheet, lastRow + 1, sheet.lastRow());
+    walkTo(sheet, lastRow + 1, sheet.lastRow(), sheet.storedRows());
     // From here the walk ends whatever happens: the rows stored stay, as far as they went.
     const std::unique_ptr<Walk> walk = std::move(m_walk);
     if (walk->failedRow != 0)

@@ -64,7 +64,7 @@ public:
 
 private:
     class Walk;
-    void walkTo(const SheetData& sheet, int end, int lastRow);
+    void walkTo(const SheetData& sheet, int end, int lastRow, int expectedRows);
 
     Cursor& m_klient;
     Progress m_progress;
