@@ -203,14 +203,21 @@ void RecipientImport::rowsSettled(const SheetData& sheet, int row)
     // How many rows are to come is not known while the file is read. Room for as many
     // again as the list shows spares the duplicate check growing step by step on a large
     // import, at a cost bounded by what the check holds anyway.
-    if (!m_unsettled && row > kFirstRow)
+    if (m_walkAtEnd || row <= kFirstRow)
+        return;
+    try {
         walkTo(sheet, row, row - 1, std::max(sheet.storedRows(), m_klient.recordCount()));
+    } catch (const DataError&) {
+        // The batch could not begin (the file busy, say): the walk waits for the whole
+        // sheet, whose read may yet fail with a message of its own, and tries then.
+        m_walkAtEnd = true;
+    }
 }
 
 void RecipientImport::rowsUnsettled()
 {
     // The rows walked may yet change: the walk starts again once the sheet is whole.
-    m_unsettled = true;
+    m_walkAtEnd = true;
     abandon();
 }
 

@@ -70,5 +70,5 @@ private:
     Progress m_progress;
     Rows m_rows;
     std::unique_ptr<Walk> m_walk;
-    bool m_unsettled = false;
+    bool m_walkAtEnd = false; // rows are walked only once the sheet is whole
 };

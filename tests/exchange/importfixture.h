@@ -26,6 +26,16 @@ inline void fill(SheetData& data, const QList<QStringList>& rows, int firstRow =
     }
 }
 
+// `count` rows of new recipients, all in one town.
+inline QList<QStringList> newRows(int count)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < count; ++i)
+        rows.append({QStringLiteral("Новый %1").arg(i), QStringLiteral("101000"),
+                     QStringLiteral("Москва")});
+    return rows;
+}
+
 inline SheetData sheet(const QList<QStringList>& rows, int firstRow = 3)
 {
     SheetData data;

@@ -259,11 +259,7 @@ private Q_SLOTS:
         add(dm, {"Петров", "190000", "СПб"});
         Cursor& k = *dm.Klient();
         k.last();
-        QList<QStringList> rows;
-        for (int i = 0; i < 30; ++i)
-            rows.append({QStringLiteral("Новый %1").arg(i), QStringLiteral("101000"),
-                         QStringLiteral("Москва")});
-        const QList<QByteArray> parts = answerParts(rows, 5);
+        const QList<QByteArray> parts = answerParts(newRows(30), 5);
         QTemporaryDir dir;
         const QByteArray refusal =
             SheetStream::encodeRefusal(QStringLiteral("лист защищён паролем")).mid(8);

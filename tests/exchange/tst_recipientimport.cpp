@@ -17,15 +17,6 @@ using namespace ImportFixture;
 
 namespace {
 
-QList<QStringList> newRows(int count)
-{
-    QList<QStringList> rows;
-    for (int i = 0; i < count; ++i)
-        rows.append({QStringLiteral("Новый %1").arg(i), QStringLiteral("101000"),
-                     QStringLiteral("Москва")});
-    return rows;
-}
-
 // A workbook for the reader to be given; the stand-in programs do not look at it.
 QString workbook()
 {
