@@ -309,6 +309,28 @@ private Q_SLOTS:
         QCOMPARE(recipients(m_install->baseFolder()), expected);
     }
 
+    // A batch that cannot begin while the file is read (another program is writing to the
+    // table) does not stop the read: the rows are stored once the sheet is whole.
+    void tableBusyWhileReading_rowsAreStoredAtTheEnd()
+    {
+        SqliteTableStore other(m_install->databaseFolder(), QStringLiteral("Klient.DB"),
+                               QStringLiteral("Klient"));
+        other.open();
+        other.beginBatch();
+        QTemporaryDir dir;
+        IsolatedSheetReader::setProgram(
+            readerScript(dir.path(), answerParts(newRows(20), 4).join()));
+        RecipientImport walk(*m_dm->Klient());
+        SheetData sheet;
+        QString error;
+        const bool read = SpreadsheetReader::read(workbook(), &sheet, &error, {}, {}, &walk);
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY2(read, qPrintable(error));
+        other.rollbackBatch();
+        QCOMPARE(walk.finish(sheet, workbook()).added, 20);
+        QCOMPARE(recipients(m_install->baseFolder()).size(), 20);
+    }
+
     // A program killed inside the import leaves none of its rows; one killed right after it
     // has them all. The list held one recipient before. Streamed: the rows come from the
     // reader program in parts and are stored as they come.
