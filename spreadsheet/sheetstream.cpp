@@ -417,9 +417,10 @@ SheetStream::Outcome SheetStreamDecoder::finish(QString* text)
         return garbled();
     const quint32 lastRow = r.u32();
     const quint32 cells = r.u32();
-    // A count beyond what the bytes can hold is a lie; so is a row sent ahead below the last.
+    // A count beyond what the bytes can hold is a lie; so is a row sent ahead, or said to
+    // be settled (the row of a cell read), below the last.
     if (r.failed() || lastRow > kMaxSheetRow || cells > quint32(r.remaining() / kLeastCellBytes) ||
-        m_sheet->lastRow() > int(lastRow))
+        m_sheet->lastRow() > int(lastRow) || m_settled > int(lastRow))
         return garbled();
     if (!readCells(r, cells, lastRow))
         return garbled();

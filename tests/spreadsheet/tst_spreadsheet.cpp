@@ -890,6 +890,7 @@ private Q_SLOTS:
         QTest::newRow("size beyond the answer") << 1 << 0xffffffu << 4;
         QTest::newRow("size a byte short") << 1 << 0u << -1;
         QTest::newRow("settled beyond any sheet") << 5 << 2000000u << 4;
+        QTest::newRow("settled beyond the last row") << 5 << 13u << 4;
         QTest::newRow("more cells than sent") << 9 << 0xffffffffu << 4;
         QTest::newRow("row zero") << 13 << 0u << 4;
         QTest::newRow("column beyond the kept ones") << 17 << 6u << 4;
@@ -919,7 +920,7 @@ private Q_SLOTS:
         QCOMPARE(int(decoder.finish(&text)), int(SheetStream::Outcome::Garbled));
         QCOMPARE(read.lastRow(), 0);
         QCOMPARE(read.storedRows(), 0);
-        QVERIFY(feed.settled.size() <= 1); // the first part's rows at most
+        QVERIFY(feed.settled.size() <= 2); // nothing after the malformed part
     }
 
     void hugeInput_staysBounded()
