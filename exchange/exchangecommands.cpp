@@ -142,37 +142,37 @@ void ExchangeCommands::importFile(const QString& fileName)
             throw DataError(QStringLiteral("Таблица получателей закрыта: импорт невозможен"));
         ProgressScope progressScope(m_progress);
         std::optional<ControlsSuspension> frozen;
-        RecipientImport import(klient);
+        RecipientImport adding(klient);
         // The rows are stored as the reader program sends them; the bar follows the rows
         // known so far.
-        import.setRows([&](int lastRow, bool starting) {
+        adding.setRows([&](int lastRow, bool starting) {
             if (!frozen)
                 frozen.emplace(klient);
-        if (m_progress) {
-            m_progress->setMaximum(std::max(1, lastRow));
-            if (starting)
-                m_progress->setValue(0);
-        }
-    });
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-        import.setProgress([&](int inserted) {
+            if (m_progress) {
+                m_progress->setMaximum(std::max(1, lastRow));
+                if (starting)
+                    m_progress->setValue(0);
+            }
+        });
+        QElapsedTimer sinceRepaint;
+        sinceRepaint.start();
+        adding.setProgress([&](int inserted) {
             if (m_progress)
                 m_progress->setValue(std::min(inserted, m_progress->maximum()));
-        if (sinceRepaint.elapsed() >= 50) {
-            keepResponsive();
-            sinceRepaint.restart();
+            if (sinceRepaint.elapsed() >= 50) {
+                keepResponsive();
+                sinceRepaint.restart();
+            }
+        });
+        SheetData sheet;
+        QString error;
+        if (!SpreadsheetReader::read(
+                fileName, &sheet, &error, {}, [this] { keepResponsive(); }, &adding)) {
+            adding.abandon();
+            throw DataError(error);
         }
-});
-SheetData sheet;
-QString error;
-if (!SpreadsheetReader::read(
-        fileName, &sheet, &error, {}, [this] { keepResponsive(); }, &import)) {
-    import.abandon();
-    throw DataError(error);
-}
-import.finish(sheet, fileName);
-});
+        adding.finish(sheet, fileName);
+    });
 }
 
 void ExchangeCommands::N45Click()
