@@ -94,17 +94,22 @@ double ms(const QElapsedTimer& t)
 
 // Processor time of this process and of the reader programs it ran and waited for: on a
 // machine shared with other work the wall time says more about the neighbours than about us.
-double cpuMs()
+// The reader programs' part of it.
+double readerCpuMs()
 {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     const auto ms = [](const timeval& t) {
         return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
     };
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6 + ms(children.ru_utime) +
-           ms(children.ru_stime);
+    return ms(children.ru_utime) + ms(children.ru_stime);
+}
+
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6 + readerCpuMs();
 }
 
 bool importCase(const char* label, const QString& file, Install& install, const char* goal)
@@ -114,23 +119,33 @@ bool importCase(const char* label, const QString& file, Install& install, const 
     QElapsedTimer total;
     total.start();
     const double cpuStart = cpuMs();
+    const double readerStart = readerCpuMs();
+    // As the window imports: rows are stored while the reader program still reads.
+    RecipientImport adding(*dm.Klient());
+    QElapsedTimer walk;
+    adding.setRows([&walk](int, bool starting) {
+        if (starting)
+            walk.start();
+    });
     SheetData sheet;
     QString error;
-    if (!SpreadsheetReader::read(file, &sheet, &error)) {
+    if (!SpreadsheetReader::read(file, &sheet, &error, {}, {}, &adding)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;
     }
     const double read = ms(total);
     const double readCpu = cpuMs() - cpuStart;
-    QElapsedTimer walk;
-    walk.start();
-    const auto result = RecipientImport(*dm.Klient()).run(sheet, file);
+    if (!walk.isValid())
+        walk.start();
+    const auto result = adding.finish(sheet, file);
     const double walkMs = ms(walk);
     const double walkCpu = cpuMs() - cpuStart - readCpu;
-    std::printf("%-40s read %6.1f ms (cpu %6.1f)  import %6.1f ms (cpu %6.1f)  total %6.1f ms "
-                "(cpu %6.1f)  added %d, skipped %d, table now %d\n",
-                label, read, readCpu, walkMs, walkCpu, ms(total), cpuMs() - cpuStart, result.added,
-                result.skipped(), dm.Klient()->recordCount());
+    // The import overlaps the read: its time runs from its first row, its processor time
+    // only after the read.
+    std::printf("%-40s reader cpu %6.1f  read %6.1f ms (cpu %6.1f)  import %6.1f ms (cpu after "
+                "read %6.1f)  total %6.1f ms (cpu %6.1f)  added %d, skipped %d, table now %d\n",
+                label, readerCpuMs() - readerStart, read, readCpu, walkMs, walkCpu, ms(total),
+                cpuMs() - cpuStart, result.added, result.skipped(), dm.Klient()->recordCount());
     benchFigure(QByteArray("import of a ") + label + ": read and import", ms(total), "ms", goal);
     return true;
 }

@@ -18,21 +18,25 @@ WriteBatch::~WriteBatch()
 {
     if (!m_open)
         return;
+    if (m_onFailure == OnFailure::AllOrNothing) {
+        rollback();
+        return;
+    }
     m_open = false;
     try {
-        if (m_onFailure == OnFailure::AllOrNothing) {
-            m_store->rollbackBatch();
-            m_cursor.discardAndReread();
-        } else {
-            m_store->commitBatch();
-        }
+        m_store->commitBatch();
     } catch (...) {
         // An error already stopping the walk is the one reported; commit() reports its own.
         // A store that could keep nothing of the walk must not be shown as holding it.
-        try {
-            m_cursor.discardAndReread();
-        } catch (...) {
-        }
+        rereadQuietly();
+    }
+}
+
+void WriteBatch::rereadQuietly() noexcept
+{
+    try {
+        m_cursor.discardAndReread();
+    } catch (...) {
     }
 }
 
@@ -47,4 +51,17 @@ void WriteBatch::commit()
         m_cursor.discardAndReread();
         throw;
     }
+}
+
+void WriteBatch::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    try {
+        m_store->rollbackBatch();
+    } catch (...) {
+        // Whatever the store could not undo, the cursor shows what the file holds.
+    }
+    rereadQuietly();
 }

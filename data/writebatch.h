@@ -29,8 +29,12 @@ public:
     WriteBatch& operator=(const WriteBatch&) = delete;
 
     void commit();
+    // Undoes the whole walk now, as AllOrNothing does on failure; the batch is over.
+    void rollback();
 
 private:
+    void rereadQuietly() noexcept;
+
     Cursor& m_cursor;
     TableStore* m_store;
     OnFailure m_onFailure;

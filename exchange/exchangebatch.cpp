@@ -8,10 +8,13 @@
 #include "platform/outputfile.h"
 #include "platform/programfiles.h"
 #include "spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetfeed.h"
 #include "spreadsheet/spreadsheetreader.h"
 
 #include <QDir>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -24,23 +27,71 @@ bool openTables(TDM& tdm, const QString& baseFolder, QTextStream& err)
     return false;
 }
 
+// Opens the tables when the reader program sends its first rows and stores the rows from
+// then on, while it reads the rest; a file that cannot be read opens nothing.
+class ImportWhileReading : public SheetFeed
+{
+public:
+    ImportWhileReading(TDM& tdm, const QString& baseFolder) : m_tdm(tdm), m_baseFolder(baseFolder)
+    {}
+
+    // The import into the opened tables; null when they do not open.
+    RecipientImport* opened()
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_tdm.DataModuleCreate(m_baseFolder);
+            if (m_tdm.Klient()->isOpen())
+                m_import.emplace(*m_tdm.Klient());
+        }
+        return m_import ? &*m_import : nullptr;
+    }
+    void abandon()
+    {
+        if (m_import)
+            m_import->abandon();
+    }
+
+    void rowsSettled(const SheetData& sheet, int row) override
+    {
+        if (RecipientImport* rows = opened())
+            rows->rowsSettled(sheet, row);
+    }
+    void rowsUnsettled() override
+    {
+        if (m_import)
+            m_import->rowsUnsettled();
+    }
+
+private:
+    TDM& m_tdm;
+    const QString m_baseFolder;
+    bool m_opened = false;
+    std::optional<RecipientImport> m_import;
+};
+
 } // namespace
 
 int ExchangeBatch::importFile(const QString& fileName, const QString& baseFolder, QTextStream& out,
                               QTextStream& err)
 {
+    TDM tdm;
+    ImportWhileReading feed(tdm, baseFolder);
     SheetData sheet;
     QString error;
-    if (!SpreadsheetReader::read(fileName, &sheet, &error)) {
+    if (!SpreadsheetReader::read(fileName, &sheet, &error, {}, {}, &feed)) {
+        feed.abandon();
         err << error << Qt::endl;
         return Failed;
     }
-    TDM tdm;
-    if (!openTables(tdm, baseFolder, err))
+    RecipientImport* rows = feed.opened();
+    if (!rows) {
+        err << tdm.openFailureLine() << Qt::endl;
         return Failed;
+    }
     RecipientImport::Result result;
     try {
-        result = RecipientImport(*tdm.Klient()).run(sheet, fileName);
+        result = rows->finish(sheet, fileName);
     } catch (const DataError& e) {
         err << e.message() << Qt::endl;
         return Failed;

@@ -21,6 +21,8 @@
 #include <QProgressBar>
 #include <QStandardPaths>
 
+#include <optional>
+
 namespace {
 
 // Puts the progress bar back to 0 and the cursor back to normal on every way out.
@@ -139,28 +141,38 @@ void ExchangeCommands::importFile(const QString& fileName)
         if (!klient.isOpen())
             throw DataError(QStringLiteral("Таблица получателей закрыта: импорт невозможен"));
         ProgressScope progressScope(m_progress);
-        SheetData sheet;
-        QString error;
-        if (!SpreadsheetReader::read(fileName, &sheet, &error, {}, [this] { keepResponsive(); }))
-            throw DataError(error);
-        ControlsSuspension frozen(klient);
-        if (m_progress) {
-            m_progress->setMaximum(std::max(1, sheet.lastRow()));
-            m_progress->setValue(0);
-        }
-        RecipientImport import(klient);
+        std::optional<ControlsSuspension> frozen;
+        RecipientImport adding(klient);
+        // The rows are stored as the reader program sends them; the bar follows the rows
+        // known so far.
+        adding.setRows([&](int lastRow, bool starting) {
+            if (!frozen)
+                frozen.emplace(klient);
+            if (m_progress) {
+                m_progress->setMaximum(std::max(1, lastRow));
+                if (starting)
+                    m_progress->setValue(0);
+            }
+        });
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
-        import.setProgress([&](int inserted) {
+        adding.setProgress([&](int inserted) {
             if (m_progress)
                 m_progress->setValue(std::min(inserted, m_progress->maximum()));
-        if (sinceRepaint.elapsed() >= 50) {
-            keepResponsive();
-            sinceRepaint.restart();
+            if (sinceRepaint.elapsed() >= 50) {
+                keepResponsive();
+                sinceRepaint.restart();
+            }
+        });
+        SheetData sheet;
+        QString error;
+        if (!SpreadsheetReader::read(
+                fileName, &sheet, &error, {}, [this] { keepResponsive(); }, &adding)) {
+            adding.abandon();
+            throw DataError(error);
         }
+        adding.finish(sheet, fileName);
     });
-    import.run(sheet, fileName);
-});
 }
 
 void ExchangeCommands::N45Click()

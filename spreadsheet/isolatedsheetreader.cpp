@@ -71,7 +71,19 @@ void IsolatedSheetReader::setTimeLimit(int milliseconds)
 }
 
 bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits, SheetData* sheet,
-                               QString* reason, const std::function<void()>& whileWaiting)
+                               QString* reason, const std::function<void()>& whileWaiting,
+                               SheetFeed* feed)
+{
+    // Rows sent ahead of a failure are not part of any sheet.
+    if (readSent(fileName, limits, sheet, reason, whileWaiting, feed))
+        return true;
+    sheet->clear();
+    return false;
+}
+
+bool IsolatedSheetReader::readSent(const QString& fileName, const ReadLimits& limits,
+                                   SheetData* sheet, QString* reason,
+                                   const std::function<void()>& whileWaiting, SheetFeed* feed)
 {
     sheet->clear();
     const QString path = program();
@@ -101,10 +113,18 @@ bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits
     const QDeadlineTimer deadline(timeLimit());
     QElapsedTimer sinceHook;
     sinceHook.start();
-    QByteArray answer;
+    // Each part of the answer is decoded as it comes; a malformed one is reported once the
+    // program has ended, as any answer it spoilt.
+    SheetStreamDecoder answer(limits, sheet, feed);
+    qsizetype received = 0;
+    const auto take = [&] {
+        const QByteArray bytes = process.readAllStandardOutput();
+        received += bytes.size();
+        answer.add(bytes);
+    };
     while (true) {
-        answer += process.readAllStandardOutput();
-        if (answer.size() > kMaxAnswerBytes) {
+        take();
+        if (received > kMaxAnswerBytes) {
             stop(process);
             *reason = QStringLiteral("в книге слишком много данных");
             return false;
@@ -124,14 +144,13 @@ bool IsolatedSheetReader::read(const QString& fileName, const ReadLimits& limits
             sinceHook.restart();
         }
     }
-    answer += process.readAllStandardOutput();
-
+    take();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         *reason = kFailed + QStringLiteral(": её чтение завершилось аварийно");
         return false;
     }
     QString text;
-    switch (SheetStream::decode(answer, limits, sheet, &text)) {
+    switch (answer.finish(&text)) {
     case SheetStream::Outcome::Read:
         return true;
     case SheetStream::Outcome::Refused:

@@ -50,6 +50,8 @@ bool SheetData::setCell(int row, int column, SheetCell cell, int maxRows)
         it = m_rows.emplace_hint(it, row, std::vector<SheetCell>(size_t(m_columns)));
     }
     it->second[column - 1] = std::move(cell);
+    if (m_watcher)
+        m_watcher->cellStored(row, column);
     return true;
 }
 
@@ -57,4 +59,6 @@ void SheetData::clear()
 {
     m_lastRow = 0;
     m_rows.clear();
+    if (m_watcher)
+        m_watcher->cleared();
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -20,7 +21,18 @@ struct SheetCell
 class SheetData
 {
 public:
+    // Hears of each kept cell as it is stored, and of the sheet being emptied: a reader can
+    // pass rows on while it still reads the rest.
+    class Watcher
+    {
+    public:
+        virtual ~Watcher() = default;
+        virtual void cellStored(int row, int column) = 0;
+        virtual void cleared() = 0;
+    };
+
     explicit SheetData(int columns = 5) : m_columns(columns) {}
+    void setWatcher(Watcher* watcher) { m_watcher = watcher; }
 
     int columns() const { return m_columns; }
     // Row of the last used cell (any column); 0 for an empty sheet.
@@ -33,10 +45,15 @@ public:
     // Calls f(row, column, cell) for each kept cell with a value, by row, then column.
     template <class F> void forEachCell(F f) const
     {
-        for (const auto& [row, cells] : m_rows) {
-            for (size_t c = 0; c < cells.size(); ++c) {
-                if (!cells[c].text.isEmpty())
-                    f(row, int(c) + 1, cells[c]);
+        forEachCellInRows(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), f);
+    }
+    // The same for the rows from `first` to `last`.
+    template <class F> void forEachCellInRows(int first, int last, F f) const
+    {
+        for (auto it = m_rows.lower_bound(first); it != m_rows.end() && it->first <= last; ++it) {
+            for (size_t c = 0; c < it->second.size(); ++c) {
+                if (!it->second[c].text.isEmpty())
+                    f(it->first, int(c) + 1, it->second[c]);
             }
         }
     }
@@ -55,4 +72,5 @@ private:
     int m_columns;
     int m_lastRow = 0;
     std::map<int, std::vector<SheetCell>> m_rows;
+    Watcher* m_watcher = nullptr;
 };

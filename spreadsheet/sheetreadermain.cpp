@@ -48,18 +48,20 @@ int main(int argc, char** argv)
     limits.maxFileBytes = values[3];
     limits.maxUnpackedBytes = values[4];
 
-    QByteArray answer;
+    SheetData sheet(limits.columns);
+    // Rows go out as they are read, so that the program can store them meanwhile.
+    SheetStreamWriter answer(
+        sheet, [](const QByteArray& bytes) { return ReaderProcess::writeAll(bytes); });
+    bool sent = false;
     try {
-        SheetData sheet(limits.columns);
         QString reason;
-        answer = WorkbookReader::read(QFile::decodeName(argv[1]), limits, &sheet, &reason)
-                     ? SheetStream::encode(sheet)
-                     : SheetStream::encodeRefusal(reason);
-        // Done once the answer is out: the program that waits for it need not also wait
-        // for tens of thousands of cells to be freed one by one.
-        std::_Exit(ReaderProcess::writeAll(answer) ? 0 : 3);
+        sent = WorkbookReader::read(QFile::decodeName(argv[1]), limits, &sheet, &reason)
+                   ? answer.finish()
+                   : answer.refuse(reason);
     } catch (const std::bad_alloc&) {
-        answer = SheetStream::encodeRefusal(QStringLiteral("книга слишком велика для чтения"));
+        sent = answer.refuse(QStringLiteral("книга слишком велика для чтения"));
     }
-    return ReaderProcess::writeAll(answer) ? 0 : 3;
+    // Done once the answer is out: the program that waits for it need not also wait for
+    // tens of thousands of cells to be freed one by one.
+    std::_Exit(sent ? 0 : 3);
 }

@@ -19,7 +19,7 @@ bool isWorkbook(const QByteArray& head)
 }
 
 bool readReason(const QString& fileName, SheetData* sheet, ReadLimits limits,
-                const std::function<void()>& whileWaiting, QString* reason)
+                const std::function<void()>& whileWaiting, SheetFeed* feed, QString* reason)
 {
     // The sheet the caller made says how many columns it keeps.
     limits.columns = sheet->columns();
@@ -40,7 +40,7 @@ bool readReason(const QString& fileName, SheetData* sheet, ReadLimits limits,
     if (isWorkbook(file.peek(8))) {
         file.close();
         return IsolatedSheetReader::read(info.absoluteFilePath(), limits, sheet, reason,
-                                         whileWaiting);
+                                         whileWaiting, feed);
     }
     const QString suffix = info.suffix().toLower();
     if (suffix == QStringLiteral("csv") || suffix == QStringLiteral("txt"))
@@ -52,10 +52,11 @@ bool readReason(const QString& fileName, SheetData* sheet, ReadLimits limits,
 } // namespace
 
 bool SpreadsheetReader::read(const QString& fileName, SheetData* sheet, QString* error,
-                             const ReadLimits& limits, const std::function<void()>& whileWaiting)
+                             const ReadLimits& limits, const std::function<void()>& whileWaiting,
+                             SheetFeed* feed)
 {
     QString reason;
-    if (readReason(fileName, sheet, limits, whileWaiting, &reason))
+    if (readReason(fileName, sheet, limits, whileWaiting, feed, &reason))
         return true;
     sheet->clear();
     *error = QStringLiteral("Файл «%1»: %2.").arg(QDir::toNativeSeparators(fileName), reason);

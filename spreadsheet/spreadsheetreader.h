@@ -7,6 +7,7 @@
 #include <functional>
 
 class SheetData;
+class SheetFeed;
 
 // Reads the active sheet of a spreadsheet file, whatever its kind: .xlsx (liborcus), .ods
 // (ours), .xls (FreeXL) or .csv/.txt (ours). The kind is told by the content, not the name; only a
@@ -16,7 +17,9 @@ class SpreadsheetReader
 {
 public:
     // False with a message in Russian that names the file. While the reader program works,
-    // whileWaiting is called every tenth of a second or so (a window repaints itself).
+    // whileWaiting is called every tenth of a second or so (a window repaints itself), and
+    // feed, if given, hears of the rows it has read so far (text files are read whole).
     static bool read(const QString& fileName, SheetData* sheet, QString* error,
-                     const ReadLimits& limits = {}, const std::function<void()>& whileWaiting = {});
+                     const ReadLimits& limits = {}, const std::function<void()>& whileWaiting = {},
+                     SheetFeed* feed = nullptr);
 };

@@ -1,8 +1,13 @@
 // Imports a sheet of 40 recipients. With a count N it stops after the N-th stored row,
 // inside the walk; with 0 it finishes the walk. Either way it says so and waits to be killed.
+// Given a reader program and a workbook as well, it takes the rows from that program, storing
+// them as they come.
 #include "data/cursor.h"
 #include "data/tdm.h"
 #include "exchange/recipientimport.h"
+#include "spreadsheet/isolatedsheetreader.h"
+#include "spreadsheet/sheetdata.h"
+#include "spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
 
 #include "tests/support/killedchild.h"
@@ -26,6 +31,20 @@ int main(int argc, char** argv)
         if (++stored == stopAfter)
             sayAndWaitToBeKilled("midway");
     });
-    RecipientImport(*dm.Klient()).run(ImportFixture::sheet(rows), QStringLiteral("список.xlsx"));
+    if (argc < 5) {
+        RecipientImport(*dm.Klient())
+            .run(ImportFixture::sheet(rows), QStringLiteral("список.xlsx"));
+        sayAndWaitToBeKilled("done");
+    }
+    IsolatedSheetReader::setProgram(QString::fromLocal8Bit(argv[3]));
+    const QString workbook = QString::fromLocal8Bit(argv[4]);
+    RecipientImport walk(*dm.Klient());
+    SheetData sheet;
+    QString error;
+    if (!SpreadsheetReader::read(workbook, &sheet, &error, {}, {}, &walk)) {
+        std::puts(qPrintable(error));
+        return 3;
+    }
+    walk.finish(sheet, workbook);
     sayAndWaitToBeKilled("done");
 }

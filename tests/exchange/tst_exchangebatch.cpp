@@ -1,6 +1,7 @@
 #include "exchange/exchangebatch.h"
 #include "spreadsheet/isolatedsheetreader.h"
 #include "spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetstream.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
 #include "tests/support/batchrun.h"
@@ -72,6 +73,40 @@ private Q_SLOTS:
                               "3|Клиенты|15.03.2024",
                               "Петров Пётр|190001|г. Тверь, ул. Советская, 5|Партнёры|16.03.2024",
                               "Сидоров Сидор|101000|Москва||45366.5"}));
+    }
+
+    // Rows the reader program sends ahead are stored as they come, and count only if the
+    // whole read succeeds.
+    void import_rowsSentAhead_countOnlyWithTheWholeFile_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("read to the end") << false;
+        QTest::newRow("refused after three parts") << true;
+    }
+    void import_rowsSentAhead_countOnlyWithTheWholeFile()
+    {
+        QFETCH(bool, refused);
+        const QList<QByteArray> parts = answerParts(newRows(30), 5);
+        QTemporaryDir dir;
+        const QByteArray answer =
+            refused ? parts[0] + parts[1] + parts[2] +
+                          SheetStream::encodeRefusal(QStringLiteral("книга повреждена")).mid(8)
+                    : parts.join();
+        IsolatedSheetReader::setProgram(readerScript(dir.path(), answer));
+        const auto [code, out, err] = run({"--import", fixture("recipients.xlsx")});
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        if (refused) {
+            QCOMPARE(code, int(ExchangeBatch::Failed));
+            QVERIFY2(err.contains(u"recipients.xlsx") && err.contains(u"книга повреждена"),
+                     qPrintable(err));
+            QVERIFY(recipients(m_install->baseFolder()).isEmpty());
+        } else {
+            QVERIFY2(code == ExchangeBatch::Success, qPrintable(err));
+            QCOMPARE(
+                out.trimmed(),
+                QStringLiteral("Прочитано строк: 30; добавлено получателей: 30; пропущено: 0."));
+            QCOMPARE(recipients(m_install->baseFolder()).size(), 30);
+        }
     }
 
     void import_passwordProtected_isSaidSo_data()

@@ -9,6 +9,7 @@
 #include "platform/fileopener.h"
 #include "spreadsheet/isolatedsheetreader.h"
 #include "spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetstream.h"
 #include "spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
 #include "tests/support/scriptedprompter.h"
@@ -245,6 +246,47 @@ private Q_SLOTS:
         QCOMPARE(errors.size(), 1);
         QVERIFY2(errors.first().contains(u"обрезанный.xlsx"), qPrintable(errors.first()));
         QCOMPARE(recipients(m_install->baseFolder()), QStringList());
+        QCOMPARE(m_windows->FormVozaziz()->sProgressBar1()->value(), 0);
+    }
+
+    // A workbook whose reader stores rows ahead and then refuses: the user reads the
+    // refusal, and the list holds what it held, on the row it was on.
+    void import_refusedAfterRowsWereSent_storesNothing()
+    {
+        ScriptedPrompter prompter;
+        TDM& dm = *m_windows->DM();
+        add(dm, {"Иванов", "101000", "Москва"});
+        add(dm, {"Петров", "190000", "СПб"});
+        Cursor& k = *dm.Klient();
+        k.last();
+        const QList<QByteArray> parts = answerParts(newRows(30), 5);
+        QTemporaryDir dir;
+        const QByteArray refusal =
+            SheetStream::encodeRefusal(QStringLiteral("лист защищён паролем")).mid(8);
+        QFile rest(dir.filePath("rest"));
+        QVERIFY(rest.open(QIODevice::WriteOnly));
+        rest.write(refusal);
+        rest.close();
+        IsolatedSheetReader::setProgram(readerScript(dir.path(), parts[0] + parts[1] + parts[2],
+                                                     "cat \"$(dirname \"$0\")/rest\""));
+        int shown = 0;
+        connect(m_windows->FormVozaziz()->sProgressBar1(), &QProgressBar::valueChanged, this,
+                [&](int v) { shown = std::max(shown, v); });
+        exchange().setExampleRunner(clicking("sBitBtn1"));
+        exchange().setFileChooser([] { return fixture("recipients.xlsx"); });
+        m_windows->FormVozaziz()->commandMap()->run(QStringLiteral("N3Click"));
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        const QStringList errors = prompter.texts(ScriptedPrompter::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(u"recipients.xlsx") &&
+                     errors.first().contains(u"лист защищён паролем"),
+                 qPrintable(errors.first()));
+        QVERIFY(shown > 0); // rows were stored, and shown, before the refusal
+        QCOMPARE(recipients(m_install->baseFolder()),
+                 (QStringList{"Иванов|101000|Москва||", "Петров|190000|СПб||"}));
+        QCOMPARE(k.recordCount(), 2);
+        QCOMPARE(k.text(QStringLiteral("Name")), QStringLiteral("Петров"));
+        QVERIFY(!k.controlsDisabled());
         QCOMPARE(m_windows->FormVozaziz()->sProgressBar1()->value(), 0);
     }
 

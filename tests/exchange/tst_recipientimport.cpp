@@ -3,7 +3,9 @@
 #include "data/sqlitetablestore.h"
 #include "data/tdm.h"
 #include "exchange/recipientimport.h"
+#include "spreadsheet/isolatedsheetreader.h"
 #include "spreadsheet/sheetdata.h"
+#include "spreadsheet/spreadsheetreader.h"
 #include "tests/exchange/importfixture.h"
 #include "tests/support/failingstore.h"
 #include "tests/support/killedchild.h"
@@ -12,6 +14,16 @@
 #include <QtTest>
 
 using namespace ImportFixture;
+
+namespace {
+
+// A workbook for the reader to be given; the stand-in programs do not look at it.
+QString workbook()
+{
+    return QStringLiteral(EXCHANGE_FIXTURES "/recipients.xlsx");
+}
+
+} // namespace
 
 class TestRecipientImport : public QObject
 {
@@ -189,23 +201,162 @@ private Q_SLOTS:
         QCOMPARE(recipients(m_install->baseFolder()), (QStringList{"А||1||", "Б||2||"}));
     }
 
+    // Rows stored while the reader program still reads are all undone when the read then
+    // fails, whichever way: the table and the list are as they were, and the message is the
+    // one a failed read gives.
+    void failedReadAfterRowsWereStored_leavesTheTableAsItWas_data()
+    {
+        QTest::addColumn<QByteArray>("ending"); // the stand-in's last command
+        QTest::addColumn<QByteArray>("rest");   // bytes it sends last, as the file "rest"
+        QTest::addColumn<QString>("reason");
+        const QByteArray sendRest = "cat \"$(dirname \"$0\")/rest\"";
+        QTest::newRow("refused")
+            << sendRest << SheetStream::encodeRefusal(QStringLiteral("в книге нет листа")).mid(8)
+            << QStringLiteral("в книге нет листа");
+        QTest::newRow("killed") << QByteArray("kill -KILL $$") << QByteArray()
+                                << QStringLiteral("аварийно");
+        QTest::newRow("exits with an error")
+            << QByteArray("exit 1") << QByteArray() << QStringLiteral("аварийно");
+        // A part whose cell lies about its column, then a well-formed last part.
+        const QList<QByteArray> parts = answerParts(newRows(20), 4);
+        QByteArray bad = parts[2];
+        qToLittleEndian(quint32(9), bad.data() + 17);
+        QTest::newRow("malformed part")
+            << sendRest << bad + parts.last() << QStringLiteral("неверный ответ");
+    }
+    void failedReadAfterRowsWereStored_leavesTheTableAsItWas()
+    {
+        QFETCH(QByteArray, ending);
+        QFETCH(QByteArray, rest);
+        QFETCH(QString, reason);
+        add(*m_dm, {"Иванов", "101000", "Москва"});
+        add(*m_dm, {"Петров", "190000", "СПб"});
+        Cursor& k = *m_dm->Klient();
+        k.first();
+        k.next();
+        const QString current = k.text(QStringLiteral("Name"));
+        const QStringList before = recipients(m_install->baseFolder());
+        const QList<QByteArray> parts = answerParts(newRows(20), 4);
+        QTemporaryDir dir;
+        const QString program = readerScript(dir.path(), parts[0] + parts[1], ending);
+        QFile restFile(dir.filePath("rest"));
+        QVERIFY(restFile.open(QIODevice::WriteOnly));
+        restFile.write(rest);
+        restFile.close();
+        IsolatedSheetReader::setProgram(program);
+        RecipientImport walk(k);
+        int inserted = 0;
+        walk.setProgress([&](int n) { inserted = n; });
+        SheetData sheet;
+        QString error;
+        const bool read = SpreadsheetReader::read(workbook(), &sheet, &error, {}, {}, &walk);
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY(!read);
+        QCOMPARE(inserted, 6); // rows 3 to 8 were in before the end
+        walk.abandon();
+        QVERIFY2(error.contains(u"recipients.xlsx") && error.contains(reason), qPrintable(error));
+        QCOMPARE(recipients(m_install->baseFolder()), before);
+        QCOMPARE(k.recordCount(), 2);
+        QCOMPARE(k.text(QStringLiteral("Name")), current);
+        QVERIFY(!k.controlsDisabled());
+    }
+
+    // Rows that arrive in parts, and a row the reader stores again after it went out, end up
+    // as the whole sheet would: the walk begun on the parts starts again on the whole.
+    void rowsInParts_importAsTheWholeSheet_data()
+    {
+        QTest::addColumn<int>("partRows");
+        QTest::addColumn<bool>("changeLater");
+        QTest::newRow("one part") << 1000 << false;
+        QTest::newRow("parts of three rows") << 3 << false;
+        QTest::newRow("a row stored again after it went out") << 3 << true;
+    }
+    void rowsInParts_importAsTheWholeSheet()
+    {
+        QFETCH(int, partRows);
+        QFETCH(bool, changeLater);
+        add(*m_dm, {"Иванов", "101000", "Москва"});
+        QList<QStringList> rows = newRows(20);
+        rows[4] = {"Иванов", "101000", "Москва"}; // a duplicate in the middle
+        const auto change = [&](SheetData& data) {
+            if (changeLater)
+                data.setCell(4, 1, {QStringLiteral("Позже"), false, 0}, 1000);
+        };
+        QTemporaryDir dir;
+        const QString program =
+            readerScript(dir.path(), answerParts(rows, partRows, change).join());
+        IsolatedSheetReader::setProgram(program);
+        RecipientImport walk(*m_dm->Klient());
+        int inserts = 0;
+        walk.setProgress([&](int) { ++inserts; });
+        SheetData sheet;
+        QString error;
+        const bool read = SpreadsheetReader::read(workbook(), &sheet, &error, {}, {}, &walk);
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY2(read, qPrintable(error));
+        const auto result = walk.finish(sheet, workbook());
+        QCOMPARE(result.rowsRead, 20);
+        QCOMPARE(result.added, 19);
+        if (changeLater) {
+            rows[1][0] = QStringLiteral("Позже");
+            QVERIFY(inserts > 19); // the walk on the parts was undone and made again
+        }
+        QStringList expected{"Иванов|101000|Москва||"};
+        for (const QStringList& row : rows) {
+            if (row[0] != u"Иванов")
+                expected << row.join(u'|') + QStringLiteral("||");
+        }
+        QCOMPARE(recipients(m_install->baseFolder()), expected);
+    }
+
+    // A batch that cannot begin while the file is read (another program is writing to the
+    // table) does not stop the read: the rows are stored once the sheet is whole.
+    void tableBusyWhileReading_rowsAreStoredAtTheEnd()
+    {
+        SqliteTableStore other(m_install->databaseFolder(), QStringLiteral("Klient.DB"),
+                               QStringLiteral("Klient"));
+        other.open();
+        other.beginBatch();
+        QTemporaryDir dir;
+        IsolatedSheetReader::setProgram(
+            readerScript(dir.path(), answerParts(newRows(20), 4).join()));
+        RecipientImport walk(*m_dm->Klient());
+        SheetData sheet;
+        QString error;
+        const bool read = SpreadsheetReader::read(workbook(), &sheet, &error, {}, {}, &walk);
+        IsolatedSheetReader::setProgram(QStringLiteral(SHEET_READER));
+        QVERIFY2(read, qPrintable(error));
+        other.rollbackBatch();
+        QCOMPARE(walk.finish(sheet, workbook()).added, 20);
+        QCOMPARE(recipients(m_install->baseFolder()).size(), 20);
+    }
+
     // A program killed inside the import leaves none of its rows; one killed right after it
-    // has them all. The list held one recipient before.
+    // has them all. The list held one recipient before. Streamed: the rows come from the
+    // reader program in parts and are stored as they come.
     void killedDuringOrAfterImport_allOrNone_data()
     {
         QTest::addColumn<int>("stopAfter");
         QTest::addColumn<int>("expected");
-        QTest::newRow("killed in the middle") << 25 << 1;
-        QTest::newRow("killed after the import") << 0 << 41;
+        QTest::addColumn<bool>("streamed");
+        QTest::newRow("killed in the middle") << 25 << 1 << false;
+        QTest::newRow("killed after the import") << 0 << 41 << false;
+        QTest::newRow("streamed, killed with rows still to come") << 15 << 1 << true;
+        QTest::newRow("streamed, killed after the import") << 0 << 41 << true;
     }
     void killedDuringOrAfterImport_allOrNone()
     {
         QFETCH(int, stopAfter);
         QFETCH(int, expected);
+        QFETCH(bool, streamed);
         add(*m_dm, {"Иванов", "", "Москва"});
         m_dm.reset();
-        QCOMPARE(wordBeforeKill(QStringLiteral(IMPORTWALK_CHILD),
-                                {m_install->baseFolder(), QString::number(stopAfter)}),
+        QStringList arguments{m_install->baseFolder(), QString::number(stopAfter)};
+        QTemporaryDir dir;
+        if (streamed)
+            arguments << readerScript(dir.path(), answerParts(newRows(40), 10).join())
+                      << workbook();
+        QCOMPARE(wordBeforeKill(QStringLiteral(IMPORTWALK_CHILD), arguments),
                  QByteArray(stopAfter ? "midway" : "done"));
         QCOMPARE(recipients(m_install->baseFolder()).size(), expected);
     }

@@ -3,6 +3,7 @@
 #include "spreadsheet/orcussheetreader.h"
 #include "spreadsheet/relationshiptargets.h"
 #include "spreadsheet/sheetdata.h"
+#include "spreadsheet/sheetfeed.h"
 #include "spreadsheet/sheetreaderror.h"
 #include "spreadsheet/sheetstream.h"
 #include "spreadsheet/spreadsheetreader.h"
@@ -36,6 +37,69 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// Hears of the rows a decoder settles and keeps their texts as they were at that moment.
+class RecordingFeed : public SheetFeed
+{
+public:
+    void rowsSettled(const SheetData& sheet, int row) override
+    {
+        settled << row;
+        seen << cellsBefore(sheet, m_before, row);
+        m_before = row;
+    }
+    void rowsUnsettled() override { ++unsettled; }
+
+    static QStringList cellsBefore(const SheetData& sheet, int from, int end)
+    {
+        QStringList cells;
+        sheet.forEachCellInRows(from, end - 1, [&](int row, int column, const SheetCell& cell) {
+            cells << QStringLiteral("%1:%2=%3").arg(row).arg(column).arg(cell.text);
+        });
+        return cells;
+    }
+
+    QList<int> settled;
+    QStringList seen;
+    int unsettled = 0;
+
+private:
+    int m_before = 0;
+};
+
+// The answer a reader sends for cells stored in the given order (x the column, y the row),
+// parts of two rows: one byte array for each write to the pipe. A cell stored again gets a
+// new text.
+QList<QByteArray> streamParts(const QList<QPoint>& order, SheetData* source)
+{
+    QList<QByteArray> parts;
+    SheetStreamWriter writer(
+        *source,
+        [&parts](const QByteArray& bytes) {
+            parts << bytes;
+            return true;
+        },
+        2);
+    QMap<std::pair<int, int>, int> times;
+    for (const QPoint& at : order) {
+        const int n = ++times[{at.y(), at.x()}];
+        source->setCell(at.y(), at.x(),
+                        {QStringLiteral("r%1c%2 #%3").arg(at.y()).arg(at.x()).arg(n), false, 0},
+                        1000);
+    }
+    writer.finish();
+    return parts;
+}
+
+QList<QPoint> wholeRows(int first, int last, int step = 1)
+{
+    QList<QPoint> cells;
+    for (int row = first; step > 0 ? row <= last : row >= last; row += step) {
+        for (int column = 1; column <= 5; ++column)
+            cells << QPoint(column, row);
+    }
+    return cells;
 }
 
 // A zip package of the given parts.
@@ -769,6 +833,94 @@ private Q_SLOTS:
                 QCOMPARE(read.cell(row, column).value, value);
             }
         }
+    }
+
+    // Rows sent ahead while the reader still reads come out as the whole answer would, in
+    // whatever pieces the pipe hands them over; the rows said to be settled are final by
+    // then, or the feed hears that they were not.
+    void sheetStream_partsArriveIntact_data()
+    {
+        QTest::addColumn<QList<QPoint>>("order");
+        QTest::addColumn<int>("piece"); // bytes per read
+        QTest::addColumn<bool>("unsettled");
+        const QList<QPoint> rows = wholeRows(1, 12);
+        QTest::newRow("in order, a byte at a time") << rows << 1 << false;
+        QTest::newRow("in order, uneven pieces") << rows << 7 << false;
+        QTest::newRow("in order, all at once") << rows << (1 << 20) << false;
+        QTest::newRow("a row stored again after it went out")
+            << rows + QList<QPoint>{QPoint(3, 2), QPoint(1, 11)} << 5 << true;
+        QTest::newRow("rows backwards: all go at the end") << wholeRows(12, 1, -1) << 3 << false;
+        QTest::newRow("rows with gaps, a far cell beyond the kept columns")
+            << wholeRows(1, 30, 4) + QList<QPoint>{QPoint(7, 40), QPoint(2, 31)} << 11 << false;
+    }
+    void sheetStream_partsArriveIntact()
+    {
+        QFETCH(QList<QPoint>, order);
+        QFETCH(int, piece);
+        QFETCH(bool, unsettled);
+        SheetData source;
+        const QByteArray answer = streamParts(order, &source).join();
+        SheetData read;
+        RecordingFeed feed;
+        SheetStreamDecoder decoder(ReadLimits(), &read, &feed);
+        for (qsizetype at = 0; at < answer.size(); at += piece)
+            QVERIFY(decoder.add(answer.mid(at, piece)));
+        QString text;
+        QCOMPARE(int(decoder.finish(&text)), int(SheetStream::Outcome::Read));
+        QCOMPARE(read.lastRow(), source.lastRow());
+        QCOMPARE(RecordingFeed::cellsBefore(read, 0, std::numeric_limits<int>::max()),
+                 RecordingFeed::cellsBefore(source, 0, std::numeric_limits<int>::max()));
+        QCOMPARE(feed.unsettled, unsettled ? 1 : 0);
+        if (!unsettled && !feed.settled.isEmpty()) {
+            // What was said to be settled did not change afterwards.
+            QCOMPARE(feed.seen, RecordingFeed::cellsBefore(source, 0, feed.settled.last()));
+        }
+        if (order.first().y() == 1)
+            QVERIFY(feed.settled.size() >= 2);
+    }
+
+    // One malformed part in the middle of the answer spoils all of it, the rows sent before
+    // it included.
+    void sheetStream_malformedPart_spoilsTheAnswer_data()
+    {
+        QTest::addColumn<int>("offset");    // in the second part: kind 0, size 1, settled 5,
+        QTest::addColumn<quint32>("value"); // count 9, then the cells (row 13, column 17)
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("unknown kind") << 0 << 7u << 1;
+        QTest::newRow("size beyond the answer") << 1 << 0xffffffu << 4;
+        QTest::newRow("size a byte short") << 1 << 0u << -1;
+        QTest::newRow("settled beyond any sheet") << 5 << 2000000u << 4;
+        QTest::newRow("settled beyond the last row") << 5 << 13u << 4;
+        QTest::newRow("more cells than sent") << 9 << 0xffffffffu << 4;
+        QTest::newRow("row zero") << 13 << 0u << 4;
+        QTest::newRow("column beyond the kept ones") << 17 << 6u << 4;
+    }
+    void sheetStream_malformedPart_spoilsTheAnswer()
+    {
+        QFETCH(int, offset);
+        QFETCH(quint32, value);
+        QFETCH(int, bytes);
+        SheetData source;
+        QList<QByteArray> parts = streamParts(wholeRows(1, 12), &source);
+        QVERIFY(parts.size() >= 4);
+        QByteArray& part = parts[1];
+        if (bytes == 1)
+            part[offset] = char(value);
+        else if (bytes == 4)
+            qToLittleEndian(value, part.data() + offset);
+        else
+            qToLittleEndian(qFromLittleEndian<quint32>(part.constData() + offset) - 1,
+                            part.data() + offset);
+        SheetData read;
+        RecordingFeed feed;
+        SheetStreamDecoder decoder(ReadLimits(), &read, &feed);
+        for (const QByteArray& p : parts)
+            decoder.add(p);
+        QString text;
+        QCOMPARE(int(decoder.finish(&text)), int(SheetStream::Outcome::Garbled));
+        QCOMPARE(read.lastRow(), 0);
+        QCOMPARE(read.storedRows(), 0);
+        QVERIFY(feed.settled.size() <= 2); // nothing after the malformed part
     }
 
     void hugeInput_staysBounded()
