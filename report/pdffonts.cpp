@@ -18,6 +18,9 @@ using PdfSyntax::appendNumber;
 // Tables a PDF reader may look at in an embedded font; layout tables are not among them.
 const char* const kTrueTypeTables[] = {"head", "hhea", "maxp", "OS/2", "hmtx", "cmap", "loca",
                                        "glyf", "name", "post", "cvt ", "fpgm", "prep", "gasp"};
+// The slant an italic made from an upright face is printed with, as Qt's PDF writer does.
+constexpr double kSyntheticSlant = 0.3;
+
 const char* const kCffTables[] = {"head", "hhea", "maxp", "OS/2", "hmtx",
                                   "cmap", "CFF ", "name", "post"};
 
@@ -80,28 +83,70 @@ void PdfFonts::noteLetters(QStringView text)
     }
 }
 
-int PdfFonts::font(const QRawFont& raw)
+PdfFonts::Face PdfFonts::madeBy(const QRawFont& raw)
 {
-    for (const auto& [size, index] : std::as_const(m_sizes)) {
+    // What the font file itself is: its italic flags and weight class.
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const QByteArray head = raw.fontTable("head");
+    const quint16 selection = os2.size() >= 64 ? qFromBigEndian<quint16>(os2.constData() + 62) : 0;
+    const quint16 macStyle = head.size() >= 46 ? qFromBigEndian<quint16>(head.constData() + 44) : 0;
+    const bool italicFile = (selection & 0x0201) || (macStyle & 0x0002);
+    const int weightClass = os2.size() >= 6 ? qFromBigEndian<quint16>(os2.constData() + 4) : 400;
+    Face made;
+    made.font = 0;
+    if (raw.weight() >= QFont::Bold && weightClass < QFont::DemiBold) {
+        const QByteArray post = raw.fontTable("post");
+        const double em = head.size() >= 20 ? qFromBigEndian<quint16>(head.constData() + 18) : 0;
+        const int rule = post.size() >= 12 ? qFromBigEndian<qint16>(post.constData() + 10) : 0;
+        made.thickening = rule > 0 && em > 0 ? rule / em : 1.0 / 24;
+    }
+    if (raw.style() != QFont::StyleNormal && !italicFile)
+        made.slant = kSyntheticSlant;
+    return made;
+}
+
+PdfFonts::Face PdfFonts::face(const QRawFont& raw)
+{
+    for (const auto& [size, face] : std::as_const(m_sizes)) {
         if (size == raw)
-            return index;
+            return face;
     }
-    // The family, face and header tell one font file from another.
-    QByteArray identity = raw.familyName().toUtf8();
-    identity += '\0' + raw.styleName().toUtf8() + '\0' + QByteArray::number(raw.weight()) + '\0' +
-                QByteArray::number(int(raw.style())) + '\0' + raw.fontTable("head").mid(0, 36);
-    int index = m_byIdentity.value(identity, -1);
-    if (index < 0) {
-        index = int(m_fonts.size());
-        Font made;
-        made.sample = raw;
-        made.object = m_file.reserve();
-        made.widths.assign(size_t(qMax(glyphCount(raw), 1)), -1.0f);
-        m_fonts.append(std::move(made));
-        m_byIdentity.insert(identity, index);
+    Face face = madeBy(raw);
+    if (face.font >= 0) {
+        // The family, face and header tell one font file from another.
+        QByteArray identity = raw.familyName().toUtf8();
+        identity += '\0' + raw.styleName().toUtf8() + '\0' + QByteArray::number(raw.weight()) +
+                    '\0' + QByteArray::number(int(raw.style())) + '\0' +
+                    raw.fontTable("head").mid(0, 36);
+        int index = m_byIdentity.value(identity, -2);
+        if (index == -2 && !embeddable(raw)) {
+            index = -1;
+            m_byIdentity.insert(identity, index);
+        } else if (index == -2) {
+            index = int(m_fonts.size());
+            Font made;
+            made.sample = raw;
+            made.object = m_file.reserve();
+            made.widths.assign(size_t(qMax(glyphCount(raw), 1)), -1.0f);
+            m_fonts.append(std::move(made));
+            m_byIdentity.insert(identity, index);
+        }
+        face.font = index;
     }
-    m_sizes.append({raw, index});
-    return index;
+    m_sizes.append({raw, face});
+    return face;
+}
+
+bool PdfFonts::embeddable(const QRawFont& raw)
+{
+    if (raw.fontTable("head").size() < 54 || glyphCount(raw) == 0)
+        return false; // not an OpenType font: bitmaps, Type 1
+    if (raw.fontTable("glyf").isEmpty() && raw.fontTable("CFF ").isEmpty())
+        return false; // CFF2 and other outlines the subsetter may not keep
+    // The font's licence: a font that may not be embedded, or only as bitmaps, is not.
+    const QByteArray os2 = raw.fontTable("OS/2");
+    const quint16 licence = os2.size() >= 10 ? qFromBigEndian<quint16>(os2.constData() + 8) : 0;
+    return (licence & 0x000f) != 0x0002 && !(licence & 0x0200);
 }
 
 double PdfFonts::use(int font, quint32 glyph, const QRawFont& raw)

@@ -20,8 +20,17 @@ public:
 
     // Letters drawn, for telling readers which letters the glyphs stand for.
     void noteLetters(QStringView text);
-    // The font a run is drawn in: its number among the file's fonts.
-    int font(const QRawFont& raw);
+    // How a run's glyphs are drawn: in which of the file's fonts (-1: as outlines, for a font
+    // that cannot be embedded), with what slant (an italic Qt makes by slanting an upright
+    // face) and what thickening (a bold Qt makes from a lighter face: the font's rule
+    // thickness, in ems).
+    struct Face
+    {
+        int font = -1;
+        double slant = 0;
+        double thickening = 0;
+    };
+    Face face(const QRawFont& raw);
     // Marks a glyph as used; its width, in thousandths of the em as the file gives it.
     double use(int font, quint32 glyph, const QRawFont& raw);
     // The object every page's resources name the font by.
@@ -40,6 +49,8 @@ private:
         std::vector<float> widths; // by glyph; negative: not used
     };
 
+    static bool embeddable(const QRawFont& raw);
+    static Face madeBy(const QRawFont& raw);
     QByteArray sfnt(const QRawFont& raw, bool* outlinesInCff) const;
     QByteArray toUnicode(const Font& font) const;
     static QByteArray widthArray(const Font& font);
@@ -47,7 +58,7 @@ private:
     PdfFile& m_file;
     QList<Font> m_fonts;
     // Each size of a font is its own QRawFont; one compare tells the last met apart.
-    QList<QPair<QRawFont, int>> m_sizes;
+    QList<QPair<QRawFont, Face>> m_sizes;
     QHash<QByteArray, int> m_byIdentity;
     std::array<quint64, 1024> m_letters{}; // the basic plane, a bit a letter
 };

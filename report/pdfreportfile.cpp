@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainterPath>
 
 using PdfSyntax::appendHex4;
 using PdfSyntax::appendInteger;
@@ -205,18 +206,67 @@ bool PdfReportFile::inkInside(const LineGlyphs& glyphs, const QPointF& origin,
     return box.adjusted(1, 1, -1, -1).contains(glyphs.ink.translated(origin));
 }
 
+void PdfReportFile::paintOutlines(const QGlyphRun& run, const QPointF& origin)
+{
+    const QRawFont raw = run.rawFont();
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QPainterPath outline = raw.pathForGlyph(indexes[i]).translated(origin + positions[i]);
+        if (outline.isEmpty())
+            continue;
+        for (int e = 0; e < outline.elementCount(); ++e) {
+            const QPainterPath::Element element = outline.elementAt(e);
+            appendPoint(element);
+            if (element.isMoveTo()) {
+                m_content += "m\n";
+            } else if (element.isLineTo()) {
+                m_content += "l\n";
+            } else {
+                // A cubic curve: its two control points follow as data elements.
+                appendPoint(outline.elementAt(e + 1));
+                appendPoint(outline.elementAt(e + 2));
+                m_content += "c\n";
+                e += 2;
+            }
+        }
+        m_content += outline.fillRule() == Qt::WindingFill ? "f\n" : "f*\n";
+    }
+}
+
 void PdfReportFile::paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin)
 {
     for (const QGlyphRun& run : glyphs.runs) {
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        if (indexes.isEmpty())
+        if (run.glyphIndexes().isEmpty())
             continue;
         const QRawFont raw = run.rawFont();
-        const int font = m_fonts.font(raw);
+        const PdfFonts::Face face = m_fonts.face(raw);
+        if (face.font < 0) {
+            paintOutlines(run, origin);
+            continue;
+        }
+        paintRun(run, raw, face, origin);
+        if (face.thickening > 0) {
+            // A bold Qt makes from a lighter face: printed twice, the second time a little to
+            // the left and left out of the text readers find, as Qt's writer prints it.
+            const double shift = std::round(face.thickening * raw.pixelSize() * 64) / 64 / 2;
+            m_content += "/Span<</ActualText()>>BDC\n";
+            paintRun(run, raw, face, origin - QPointF(shift, 0));
+            m_content += "EMC\n";
+        }
+    }
+}
+
+void PdfReportFile::paintRun(const QGlyphRun& run, const QRawFont& raw, const PdfFonts::Face& face,
+                             const QPointF& origin)
+{
+    {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const int font = face.font;
         const double size = raw.pixelSize();
         if (size <= 0)
-            continue;
+            return;
         m_content += "BT\n/F";
         appendInteger(m_content, font);
         m_content += ' ';
@@ -247,7 +297,9 @@ void PdfReportFile::paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin)
             const QPointF at = positions[i];
             if (i == 0 || qAbs(at.y() - baseline) > kPlacementSlack) {
                 flush();
-                m_content += "1 0 0 -1 ";
+                m_content += "1 0 ";
+                appendNumber(m_content, face.slant);
+                m_content += " -1 ";
                 appendPoint(origin + at);
                 m_content += "Tm\n";
                 pen = at.x();

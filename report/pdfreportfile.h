@@ -5,6 +5,7 @@
 #include "report/shapedlines.h"
 
 #include <QColor>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPaintDevice>
 #include <QRectF>
@@ -56,6 +57,9 @@ private:
     void paintText(const DrawOp& op);
     void paintLines(const DrawOp& op, const QRectF& first, Qt::Alignment horizontal, int count);
     void paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin);
+    void paintRun(const QGlyphRun& run, const QRawFont& raw, const PdfFonts::Face& face,
+                  const QPointF& origin);
+    void paintOutlines(const QGlyphRun& run, const QPointF& origin);
     void paintRectangle(const DrawOp& op);
     void paintLine(const DrawOp& op);
     void paintBarcode(const DrawOp& op);

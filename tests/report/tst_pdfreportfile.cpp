@@ -6,6 +6,7 @@
 #include "tests/support/pdfwords.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -69,6 +70,20 @@ QList<QImage> render(const QString& fileName, const QString& prefix)
     return pages;
 }
 
+// Pixels of two renders whose gray differs by more than a third of the scale. Edges may
+// shade a little differently; no mark may be missing, moved or added.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
 } // namespace
 
 class TestPdfReportFile : public QObject
@@ -78,6 +93,7 @@ class TestPdfReportFile : public QObject
 private Q_SLOTS:
     void pagesComeOutAsThePrinterPathPaintsThem_data();
     void pagesComeOutAsThePrinterPathPaintsThem();
+    void facesMadeByQtAndFontsNotToEmbed_printAsThePrinterPathPrintsThem();
 };
 
 void TestPdfReportFile::pagesComeOutAsThePrinterPathPaintsThem_data()
@@ -127,6 +143,12 @@ void TestPdfReportFile::pagesComeOutAsThePrinterPathPaintsThem_data()
     italic.font.setItalic(true);
     italic.font.setUnderline(true);
     page.ops.append(italic);
+    // A face the family lacks: Play has no italic, so it is slanted.
+    DrawOp slanted = textOp(QRectF(10, 70, 150, 8), {QStringLiteral("Наклонный Play italic")}, 11,
+                            Qt::AlignLeft);
+    slanted.font.setFamily(QStringLiteral("Play"));
+    slanted.font.setItalic(true);
+    page.ops.append(slanted);
     // Too long for its box: cut at the box's edge.
     page.ops.append(textOp(QRectF(10, 55, 30, 8), {QStringLiteral("Длинная подпись за краем")}, 11,
                            Qt::AlignLeft));
@@ -217,17 +239,78 @@ void TestPdfReportFile::pagesComeOutAsThePrinterPathPaintsThem()
         const QImage& a = ourPages[page];
         const QImage& b = qtPages[page];
         QCOMPARE(a.size(), b.size());
-        // Edges may shade a little differently; no mark may be missing, moved or added.
-        int differing = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                if (qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 96)
-                    ++differing;
-            }
-        }
+        const int differing = differingPixels(a, b);
         QVERIFY2(differing <= 10,
                  qPrintable(QStringLiteral("page %1: %2 pixels differ").arg(page).arg(differing)));
     }
+}
+
+void TestPdfReportFile::facesMadeByQtAndFontsNotToEmbed_printAsThePrinterPathPrintsThem()
+{
+    // Copies of Liberation Sans: one whose licence forbids embedding it, one without a bold
+    // face, which Qt thickens.
+    QTemporaryDir dir;
+    const auto makeFont = [&](const QString& family, int licence) {
+        const QString file = dir.filePath(family + QStringLiteral(".ttf"));
+        QProcess python;
+        python.start(
+            QStringLiteral(MARVENTO_TEST_PYTHON),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys\n"
+                            "from fontTools.ttLib import TTFont\n"
+                            "font = TTFont(sys.argv[1])\n"
+                            "font['OS/2'].fsType = int(sys.argv[4])\n"
+                            "for record in font['name'].names:\n"
+                            "    if record.nameID in (1, 4, 16):\n"
+                            "        record.string = sys.argv[3]\n"
+                            "    if record.nameID == 6:\n"
+                            "        record.string = sys.argv[3].replace(' ', '')\n"
+                            "font.save(sys.argv[2])\n"),
+             QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
+             file, family, QString::number(licence)});
+        return python.waitForFinished(60000) && python.exitCode() == 0 &&
+               QFontDatabase::addApplicationFont(file) >= 0;
+    };
+    QVERIFY(makeFont(QStringLiteral("Marvento Restricted"), 2));
+    QVERIFY(makeFont(QStringLiteral("Marvento Upright"), 0));
+
+    ReportDocument document;
+    document.page.size = QSizeF(100, 60);
+    DrawOp kept = textOp(QRectF(10, 10, 80, 8), {QStringLiteral("Получатель")}, 12, Qt::AlignLeft);
+    DrawOp restricted =
+        textOp(QRectF(10, 25, 80, 8), {QStringLiteral("Отправитель")}, 12, Qt::AlignLeft);
+    restricted.font.setFamily(QStringLiteral("Marvento Restricted"));
+    DrawOp thickened = textOp(QRectF(10, 40, 80, 8), {QStringLiteral("Жирный")}, 12, Qt::AlignLeft);
+    thickened.font.setFamily(QStringLiteral("Marvento Upright"));
+    thickened.font.setBold(true);
+    document.pages.append({{kept, restricted, thickened}});
+    const QString ours = dir.filePath(QStringLiteral("ours.pdf"));
+    const QString qts = dir.filePath(QStringLiteral("qt.pdf"));
+    QString error;
+    QVERIFY2(ReportPainter::writePdf(document, ours, &error), qPrintable(error));
+    QVERIFY2(writeThroughQt(document, qts, &error), qPrintable(error));
+
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {ours});
+    if (!fonts.waitForFinished(60000) || fonts.exitCode() != 0)
+        QSKIP("pdffonts is not available");
+    const QByteArray listed = fonts.readAllStandardOutput();
+    // The forbidden font is drawn as outlines; the thickened one is embedded and printed
+    // twice, but read once.
+    QVERIFY2(listed.contains("LiberationSans") && !listed.contains("Restricted") &&
+                 listed.contains("Upright"),
+             listed.constData());
+    QList<QSizeF> sizes;
+    const QList<PdfWord> words = pdfWords(ours, &sizes);
+    QCOMPARE(wordsOnPage(words, QStringLiteral("Жирный"), 0).size(), 1);
+    QCOMPARE(wordsOnPage(words, QStringLiteral("Отправитель"), 0).size(), 0);
+
+    const QList<QImage> ourPages = render(ours, dir.filePath(QStringLiteral("ours")));
+    const QList<QImage> qtPages = render(qts, dir.filePath(QStringLiteral("qt")));
+    QCOMPARE(ourPages.size(), 1);
+    QCOMPARE(qtPages.size(), 1);
+    const int differing = differingPixels(ourPages[0], qtPages[0]);
+    QVERIFY2(differing <= 10, qPrintable(QString::number(differing)));
 }
 
 QTEST_MAIN(TestPdfReportFile)
