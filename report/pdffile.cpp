@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 // Pages of forms are mostly the same few operators: the fast levels of deflate pack them
@@ -69,7 +70,7 @@ PdfFile::PdfFile(QIODevice* device) : m_device(device)
     m_deflate = std::make_unique<z_stream>();
     if (deflateInit(m_deflate.get(), kCompression) != Z_OK)
         m_deflate.reset();
-    m_offsets.append(-1); // object 0 heads the free list
+    m_offsets.push_back(0); // object 0 heads the free list
     put("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
 }
 
@@ -97,7 +98,7 @@ bool PdfFile::deflated(QByteArrayView data)
 
 int PdfFile::reserve()
 {
-    m_offsets.append(-1);
+    m_offsets.push_back(0);
     return int(m_offsets.size() - 1);
 }
 
@@ -117,20 +118,29 @@ void PdfFile::put(QByteArrayView bytes)
     put(bytes.data(), bytes.size());
 }
 
-void PdfFile::openObject(int number)
+void PdfFile::beginObject(int number)
 {
-    m_offsets[number] = m_written;
+    if (m_written > std::numeric_limits<quint32>::max()) {
+        m_failed = m_tooLarge = true;
+        return;
+    }
+    m_offsets[size_t(number)] = quint32(m_written);
     QByteArray head;
     PdfSyntax::appendInteger(head, number);
     head.append(" 0 obj\n");
     put(head);
 }
 
+void PdfFile::endObject()
+{
+    put("\nendobj\n");
+}
+
 void PdfFile::writeObject(int number, const QByteArray& body)
 {
-    openObject(number);
+    beginObject(number);
     put(body);
-    put("\nendobj\n");
+    endObject();
 }
 
 void PdfFile::writeStream(int number, const QByteArray& dictionary, QByteArrayView data,
@@ -148,7 +158,7 @@ void PdfFile::writeStream(int number, const QByteArray& dictionary, QByteArrayVi
     if (compress)
         head.append("/Filter/FlateDecode");
     head.append(">>\nstream\n");
-    openObject(number);
+    beginObject(number);
     put(head);
     put(body);
     put("\nendstream\nendobj\n");
@@ -158,20 +168,23 @@ bool PdfFile::finish(int catalog, int info)
 {
     const qint64 table = m_written;
     QByteArray xref("xref\n0 ");
-    PdfSyntax::appendInteger(xref, m_offsets.size());
+    PdfSyntax::appendInteger(xref, qint64(m_offsets.size()));
     xref.append("\n0000000000 65535 f \n");
-    for (qsizetype i = 1; i < m_offsets.size(); ++i) {
-        if (m_offsets[i] < 0) {
+    for (size_t i = 1; i < m_offsets.size(); ++i) {
+        if (m_offsets[i] == 0) {
             m_failed = true; // a reserved object was never written
             return false;
         }
         char entry[21];
-        std::snprintf(entry, sizeof entry, "%010lld 00000 n \n",
-                      static_cast<long long>(m_offsets[i]));
+        std::snprintf(entry, sizeof entry, "%010u 00000 n \n", unsigned(m_offsets[i]));
         xref.append(entry, 20);
+        if (xref.size() >= 65536) { // the table of a long run is written as it is made
+            put(xref);
+            xref.clear();
+        }
     }
     xref.append("trailer\n<</Size ");
-    PdfSyntax::appendInteger(xref, m_offsets.size());
+    PdfSyntax::appendInteger(xref, qint64(m_offsets.size()));
     xref.append("/Root ");
     PdfSyntax::appendInteger(xref, catalog);
     xref.append(" 0 R/Info ");

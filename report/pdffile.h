@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <memory>
+#include <vector>
 
 struct z_stream_s;
 
@@ -52,6 +53,10 @@ public:
     int reserve();
     // Writes object `number` whose body is `body` (a dictionary, an array, a number).
     void writeObject(int number, const QByteArray& body);
+    // The same for a long body, written in parts between the two.
+    void beginObject(int number);
+    void write(QByteArrayView part) { put(part); }
+    void endObject();
     // Writes a stream object: `dictionary` holds the entries other than /Length and /Filter,
     // without the surrounding << >>.
     void writeStream(int number, const QByteArray& dictionary, QByteArrayView data,
@@ -60,6 +65,8 @@ public:
     bool finish(int catalog, int info);
 
     bool failed() const { return m_failed; }
+    // The file outgrew the 4 GiB its table can address here.
+    bool tooLarge() const { return m_tooLarge; }
 
 private:
     bool deflated(QByteArrayView data); // into m_packed
@@ -70,7 +77,10 @@ private:
     QIODevice* m_device;
     qint64 m_written = 0;
     bool m_failed = false;
-    QList<qint64> m_offsets; // by object number; -1 until written
+    bool m_tooLarge = false;
+    // By object number; 0 until written (the header is at 0). Four bytes an object keep the
+    // table small for a run of a hundred thousand pages.
+    std::vector<quint32> m_offsets;
     std::unique_ptr<z_stream_s> m_deflate;
     QByteArray m_packed;
 };

@@ -557,15 +557,22 @@ bool PdfReportFile::finish(QString* error)
     resources.append(">>>>");
     m_file.writeObject(m_resourcesObject, resources);
 
+    // The list of pages of a long run is written as it is made.
+    m_file.beginObject(m_pagesObject);
     QByteArray pages("<</Type/Pages/Kids[");
     for (const int page : std::as_const(m_pages)) {
         appendInteger(pages, page);
         pages.append(" 0 R ");
+        if (pages.size() >= 65536) {
+            m_file.write(pages);
+            pages.clear();
+        }
     }
     pages.append("]/Count ");
     appendInteger(pages, m_pages.size());
     pages.append(">>");
-    m_file.writeObject(m_pagesObject, pages);
+    m_file.write(pages);
+    m_file.endObject();
 
     const int catalog = m_file.reserve();
     QByteArray root("<</Type/Catalog/Pages ");
@@ -584,8 +591,11 @@ bool PdfReportFile::finish(QString* error)
     about.append("Z)>>");
     m_file.writeObject(info, about);
     if (!m_file.finish(catalog, info)) {
-        if (error)
-            *error = QStringLiteral("Не удалось записать PDF.");
+        if (error) {
+            *error = m_file.tooLarge()
+                         ? QStringLiteral("PDF вышел больше 4 ГБ: напечатайте его по частям.")
+                         : QStringLiteral("Не удалось записать PDF.");
+        }
         return false;
     }
     return true;
