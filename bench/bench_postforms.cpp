@@ -131,5 +131,20 @@ int main(int argc, char** argv)
                         run.what + ": pages per second of processor time",
                     pages / processor, "pages/s", run.goal);
     }
+    // A run of 1000 register rows spends much of its time starting the font system and
+    // learning the fonts' letters once; a longer one shows the pace of the pages themselves.
+    // Measured in a process of its own, so that it starts as cold.
+    if (!qEnvironmentVariableIsSet("BENCH_RECIPIENTS") && picked.isEmpty()) {
+        std::fflush(stdout);
+        QProcess longer;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BENCH_RECIPIENTS"), QStringLiteral("5000"));
+        environment.insert(QStringLiteral("BENCH_FORMS"), QStringLiteral("103"));
+        longer.setProcessEnvironment(environment);
+        longer.setProcessChannelMode(QProcess::ForwardedChannels);
+        longer.start(QCoreApplication::applicationFilePath(), {});
+        if (!longer.waitForFinished(-1) || longer.exitCode() != 0)
+            return 1;
+    }
     return 0;
 }
