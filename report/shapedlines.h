@@ -41,7 +41,10 @@ private:
         bool operator==(const Key&) const = default;
         friend size_t qHash(const Key& key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.text, key.font, int(key.direction));
+            // Hashing a whole font took longer than the text: the size tells the fonts of a
+            // report apart well enough, equality decides the rest.
+            return qHashMulti(seed, key.text, key.font.pixelSize(), key.font.pointSizeF(),
+                              int(key.direction));
         }
     };
     struct Shaped
