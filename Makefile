@@ -63,7 +63,7 @@ screenshot: configure
 # Every figure with its goal goes into the table of bench/README.md.
 bench: build
 	cmake --build build -j$(JOBS) --target benchmarks
-	cd build && for b in bench/bench_*; do [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done | tee bench/output.txt
+	cd build && for b in bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && QT_QPA_PLATFORM=offscreen "$$b"; done | tee bench/output.txt
 	sh bench/write-readme.sh build/bench/output.txt bench/README.md
 
 sanitize: deps
