@@ -70,7 +70,6 @@ public:
 
 private:
     bool deflated(QByteArrayView data); // into m_packed
-    void openObject(int number);        // notes where it starts and writes its head
     void put(QByteArrayView bytes);
     void put(const char* bytes, qint64 size);
 

@@ -260,70 +260,68 @@ void PdfReportFile::paintGlyphs(const LineGlyphs& glyphs, const QPointF& origin)
 void PdfReportFile::paintRun(const QGlyphRun& run, const QRawFont& raw, const PdfFonts::Face& face,
                              const QPointF& origin)
 {
-    {
-        const QList<quint32> indexes = run.glyphIndexes();
-        const QList<QPointF> positions = run.positions();
-        const int font = face.font;
-        const double size = raw.pixelSize();
-        if (size <= 0)
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const int font = face.font;
+    const double size = raw.pixelSize();
+    if (size <= 0)
+        return;
+    m_content += "BT\n/F";
+    appendInteger(m_content, font);
+    m_content += ' ';
+    appendNumber(m_content, size);
+    m_content += " Tf\n";
+    std::string shown;
+    bool adjusted = false;
+    bool inString = false;
+    double pen = 0;      // where the reader's pen stands, along the line
+    double baseline = 0; // of the glyphs shown since the last Tm
+    const auto flush = [&] {
+        if (shown.empty())
             return;
-        m_content += "BT\n/F";
-        appendInteger(m_content, font);
-        m_content += ' ';
-        appendNumber(m_content, size);
-        m_content += " Tf\n";
-        std::string shown;
-        bool adjusted = false;
-        bool inString = false;
-        double pen = 0;      // where the reader's pen stands, along the line
-        double baseline = 0; // of the glyphs shown since the last Tm
-        const auto flush = [&] {
-            if (shown.empty())
-                return;
+        if (inString)
+            shown += '>';
+        if (adjusted) {
+            m_content += '[';
+            m_content += shown;
+            m_content += "] TJ\n";
+        } else {
+            m_content += shown;
+            m_content += " Tj\n";
+        }
+        shown.clear();
+        adjusted = inString = false;
+    };
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QPointF at = positions[i];
+        if (i == 0 || qAbs(at.y() - baseline) > kPlacementSlack) {
+            flush();
+            m_content += "1 0 ";
+            appendNumber(m_content, face.slant);
+            m_content += " -1 ";
+            appendPoint(origin + at);
+            m_content += "Tm\n";
+            pen = at.x();
+            baseline = at.y();
+        }
+        const double off = at.x() - pen;
+        if (qAbs(off) > kPlacementSlack) {
             if (inString)
                 shown += '>';
-            if (adjusted) {
-                m_content += '[';
-                m_content += shown;
-                m_content += "] TJ\n";
-            } else {
-                m_content += shown;
-                m_content += " Tj\n";
-            }
-            shown.clear();
-            adjusted = inString = false;
-        };
-        for (qsizetype i = 0; i < indexes.size(); ++i) {
-            const QPointF at = positions[i];
-            if (i == 0 || qAbs(at.y() - baseline) > kPlacementSlack) {
-                flush();
-                m_content += "1 0 ";
-                appendNumber(m_content, face.slant);
-                m_content += " -1 ";
-                appendPoint(origin + at);
-                m_content += "Tm\n";
-                pen = at.x();
-                baseline = at.y();
-            }
-            const double off = at.x() - pen;
-            if (qAbs(off) > kPlacementSlack) {
-                if (inString)
-                    shown += '>';
-                inString = false;
-                const double thousandths = std::round(-off * 1000 / size * 1000) / 1000;
-                appendNumber(shown, thousandths);
-                pen -= thousandths * size / 1000;
-                adjusted = true;
-            }
-            if (!inString)
-                shown += '<';
-            inString = true;
-            appendHex4(shown, indexes[i]);
-            pen += m_fonts.use(font, indexes[i], raw) * size / 1000;
+            inString = false;
+            const double thousandths = std::round(-off * 1000 / size * 1000) / 1000;
+            appendNumber(shown, thousandths);
+            pen -= thousandths * size / 1000;
+            adjusted = true;
         }
-        flush();
-        m_content += "ET\n";
+        if (!inString)
+            shown += '<';
+        inString = true;
+        appendHex4(shown, indexes[i]);
+        pen += m_fonts.use(font, indexes[i], raw) * size / 1000;
     }
+    flush();
+    m_content += "ET\n";
 }
 
 void PdfReportFile::paintLines(const DrawOp& op, const QRectF& first, Qt::Alignment horizontal,
