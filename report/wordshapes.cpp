@@ -62,10 +62,14 @@ const WordShapes::Letter& WordShapes::letter(FontShapes& shapes, const QFont& fo
                                              Qt::LayoutDirection direction,
                                              LetterWidths::Script script, QChar c)
 {
-    const quint32 key = quint32(script) << 16 | c.unicode();
-    auto it = shapes.letters.constFind(key);
-    if (it != shapes.letters.cend())
-        return *it;
+    const char16_t code = c.unicode();
+    const bool low = code < 0x500 && script >= 0;
+    if (low && shapes.lowLetters[script][code])
+        return *shapes.lowLetters[script][code];
+    const quint32 key = quint32(script) << 16 | code;
+    auto it = shapes.letters.find(key);
+    if (it != shapes.letters.end())
+        return it->second;
     const Word alone = shapedWord(font, direction, QString(c));
     Letter made;
     made.usable = alone.usable && alone.glyphs.size() == 1;
@@ -76,35 +80,50 @@ const WordShapes::Letter& WordShapes::letter(FontShapes& shapes, const QFont& fo
         made.advance = alone.advance;
         made.ink = alone.ink;
     }
-    return *shapes.letters.insert(key, made);
+    const Letter& kept = shapes.letters.emplace(key, std::move(made)).first->second;
+    if (low)
+        shapes.lowLetters[script][code] = &kept;
+    return kept;
 }
 
-WordShapes::Word WordShapes::wordOfLetters(FontShapes& shapes, const QFont& font,
-                                           Qt::LayoutDirection direction,
-                                           LetterWidths::Script script, const QString& text)
+std::optional<LineGlyphs> WordShapes::lineOfLetters(FontShapes& shapes, const QFont& font,
+                                                    Qt::LayoutDirection direction,
+                                                    LetterWidths::Script script,
+                                                    const QString& text)
 {
-    // Text fonts join no Cyrillic letters, digits or signs into ligatures: such a word is its
-    // letters, kerned pair by pair. Latin words (fi, fl) are shaped whole.
-    Word made;
-    made.glyphs.reserve(text.size());
-    made.positions.reserve(text.size());
+    // Text fonts join no Cyrillic letters, digits or signs into ligatures: such a line is its
+    // letters, kerned pair by pair. Advances and kerning are whole 64ths of a pixel, so the
+    // sums are exact.
+    QRawFont raw;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(text.size());
+    positions.reserve(text.size());
+    LineGlyphs line;
     double x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Letter& one = letter(shapes, font, direction, script, text.at(i));
-        if (!one.usable || (made.font.isValid() && one.font != made.font))
-            return shapedWord(font, direction, text);
-        if (!made.font.isValid())
-            made.font = one.font;
-        made.glyphs.append(one.glyph);
-        made.positions.append(one.position + QPointF(x, 0));
+        if (!one.usable)
+            return std::nullopt;
+        if (!raw.isValid())
+            raw = one.font;
+        else if (one.font != raw)
+            return std::nullopt;
+        glyphs.append(one.glyph);
+        positions.append(one.position + QPointF(x, 0));
         if (!one.ink.isEmpty())
-            made.ink |= one.ink.translated(x, 0);
+            line.ink |= one.ink.translated(x, 0);
         x += one.advance;
         if (i + 1 < text.size())
             x += kerning(shapes, font, script, text.at(i), text.at(i + 1));
     }
-    made.advance = x;
-    return made;
+    line.advance = x;
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    line.runs.append(run);
+    return line;
 }
 
 const WordShapes::Word& WordShapes::word(FontShapes& shapes, const QFont& font,
@@ -117,19 +136,21 @@ const WordShapes::Word& WordShapes::word(FontShapes& shapes, const QFont& font,
         return *it;
     if (words.size() >= kMostWords)
         words.clear();
-    const Word made = text.size() > 1 && script != LetterWidths::Latin
-                          ? wordOfLetters(shapes, font, direction, script, text)
-                          : shapedWord(font, direction, text);
-    return *words.insert(text, made);
+    return *words.insert(text, shapedWord(font, direction, text));
 }
 
 double WordShapes::kerning(FontShapes& shapes, const QFont& font, LetterWidths::Script script,
                            QChar a, QChar b)
 {
     const quint64 key = quint64(script) << 32 | quint32(a.unicode()) << 16 | b.unicode();
+    FontShapes::RecentPair& recent = shapes.recentPairs[(key * 0x9E3779B97F4A7C15u) >> 53];
+    if (recent.key == key)
+        return recent.kerning;
     auto it = shapes.kerning.constFind(key);
-    if (it != shapes.kerning.cend())
+    if (it != shapes.kerning.cend()) {
+        recent = {key, *it};
         return *it;
+    }
     if (shapes.kerning.size() >= kMostKernedPairs)
         shapes.kerning.clear();
     if (!shapes.metrics)
@@ -140,6 +161,7 @@ double WordShapes::kerning(FontShapes& shapes, const QFont& font, LetterWidths::
     const double value = metrics.horizontalAdvance(lead + a + b) -
                          metrics.horizontalAdvance(lead + a) -
                          metrics.horizontalAdvance(QString(b));
+    recent = {key, value};
     return *shapes.kerning.insert(key, value);
 }
 
@@ -176,6 +198,29 @@ std::optional<LineGlyphs> WordShapes::assemble(const QFont& font, Qt::LayoutDire
     if (!shapes.trusted)
         return std::nullopt;
 
+    std::optional<LineGlyphs> assembled;
+    if (script != LetterWidths::Latin) {
+        assembled = lineOfLetters(shapes, font, direction, script, text);
+    } else {
+        assembled = lineOfWords(shapes, font, direction, script, text);
+    }
+    if (!assembled)
+        return std::nullopt;
+    if (shapes.compared < kLinesCompared) {
+        const LineGlyphs whole = shapeWhole(font, direction, text);
+        if (!sameGlyphs(*assembled, whole)) {
+            shapes.trusted = false;
+            return std::nullopt;
+        }
+        ++shapes.compared;
+    }
+    return assembled;
+}
+
+std::optional<LineGlyphs> WordShapes::lineOfWords(FontShapes& shapes, const QFont& font,
+                                                  Qt::LayoutDirection direction,
+                                                  LetterWidths::Script script, const QString& text)
+{
     // Words and the spaces between them, each space a word of its own; what a pair of
     // letters does across the boundary is added to where the next word starts.
     QRawFont raw;
@@ -218,14 +263,6 @@ std::optional<LineGlyphs> WordShapes::assemble(const QFont& font, Qt::LayoutDire
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
         line.runs.append(run);
-    }
-    if (shapes.compared < kLinesCompared) {
-        const LineGlyphs whole = shapeWhole(font, direction, text);
-        if (!sameGlyphs(line, whole)) {
-            shapes.trusted = false;
-            return std::nullopt;
-        }
-        ++shapes.compared;
     }
     return line;
 }

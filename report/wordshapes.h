@@ -13,6 +13,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 // The glyphs of one line of text, positioned from the top-left corner of the line.
 struct LineGlyphs
@@ -22,9 +23,11 @@ struct LineGlyphs
     QRectF ink; // the glyphs' outlines
 };
 
-// Puts the glyphs of a line together from the glyphs of its words, each word shaped once per
-// font. The names and addresses of a register are printed once each, but they are made of
-// words met on every page, and shaping each line whole was most of the cost of painting it.
+// Puts the glyphs of a line together from glyphs shaped once per font: a Latin line from its
+// words (fi, fl), any other line of Cyrillic letters, digits and signs from its letters, kerned
+// pair by pair. The names and addresses of a register are printed once each, but they are made
+// of words and letters met on every page, and shaping each line whole was most of the cost of
+// painting it.
 // A font is trusted only after the first lines put together came out glyph for glyph and
 // position for position as the same lines shaped whole; a font that shapes across a space
 // (or in a way the pairs of letters around it do not tell) is left to whole shaping.
@@ -67,7 +70,16 @@ private:
         std::optional<QFontMetricsF> metrics;
         std::array<QHash<QString, Word>, 3> words; // by the script of their line
         QHash<quint64, double> kerning;            // of a pair of letters, by script
-        QHash<quint32, Letter> letters;            // by script and letter
+        // The pairs met last, by a hash of their key: most pairs of a run are a few hundred.
+        struct RecentPair
+        {
+            quint64 key = ~quint64(0);
+            double kerning = 0;
+        };
+        std::array<RecentPair, 2048> recentPairs;
+        std::unordered_map<quint32, Letter> letters; // by script and letter; they stay put
+        // The letters below U+0500, by script, at hand.
+        std::array<std::array<const Letter*, 0x500>, 3> lowLetters{};
     };
 
     const Word& word(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
@@ -76,8 +88,15 @@ private:
                                 Qt::LayoutDirection direction, LetterWidths::Script script,
                                 QChar c);
     static Word shapedWord(const QFont& font, Qt::LayoutDirection direction, const QString& text);
-    Word wordOfLetters(FontShapes& shapes, const QFont& font, Qt::LayoutDirection direction,
-                       LetterWidths::Script script, const QString& text);
+    // A line of Cyrillic letters, digits and signs, put together letter by letter.
+    static std::optional<LineGlyphs> lineOfLetters(FontShapes& shapes, const QFont& font,
+                                                   Qt::LayoutDirection direction,
+                                                   LetterWidths::Script script,
+                                                   const QString& text);
+    // A Latin line, put together from its words shaped whole.
+    std::optional<LineGlyphs> lineOfWords(FontShapes& shapes, const QFont& font,
+                                          Qt::LayoutDirection direction,
+                                          LetterWidths::Script script, const QString& text);
     static double kerning(FontShapes& shapes, const QFont& font, LetterWidths::Script script,
                           QChar a, QChar b);
     static bool sameGlyphs(const LineGlyphs& a, const LineGlyphs& b);
