@@ -12,6 +12,15 @@ constexpr int kLinesCompared = 32;
 // growing it, and the words met often (streets, towns, first names) are soon back.
 constexpr qsizetype kMostWords = 1024;
 constexpr qsizetype kMostKernedPairs = 1 << 16;
+QGlyphRun glyphRun(const QRawFont& font, const QList<quint32>& glyphs,
+                   const QList<QPointF>& positions)
+{
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    return run;
+}
 } // namespace
 
 LineGlyphs WordShapes::shapeWhole(const QFont& font, Qt::LayoutDirection direction,
@@ -118,11 +127,7 @@ std::optional<LineGlyphs> WordShapes::lineOfLetters(FontShapes& shapes, const QF
             x += kerning(shapes, font, script, text.at(i), text.at(i + 1));
     }
     line.advance = x;
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
-    line.runs.append(run);
+    line.runs.append(glyphRun(raw, glyphs, positions));
     return line;
 }
 
@@ -257,12 +262,7 @@ std::optional<LineGlyphs> WordShapes::lineOfWords(FontShapes& shapes, const QFon
         start = end;
     }
     line.advance = x;
-    if (raw.isValid()) {
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        line.runs.append(run);
-    }
+    if (raw.isValid())
+        line.runs.append(glyphRun(raw, glyphs, positions));
     return line;
 }
