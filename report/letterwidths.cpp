@@ -44,11 +44,18 @@ LetterWidths::Script LetterWidths::scriptOf(QStringView text)
     for (const QChar c : text) {
         if (!estimableLetter(c.unicode()))
             return Unestimable;
+        const char16_t code = c.unicode();
         Script own = Common;
-        if (c.script() == QChar::Script_Latin)
+        if (code < 0x80) { // the script of ASCII and of Cyrillic without a look-up per letter
+            if ((code | 0x20) >= u'a' && (code | 0x20) <= u'z')
+                own = Latin;
+        } else if (code >= 0x400 && code < 0x500) {
+            own = Cyrillic; // its marks were turned away above
+        } else if (c.script() == QChar::Script_Latin) {
             own = Latin;
-        else if (c.script() == QChar::Script_Cyrillic)
+        } else if (c.script() == QChar::Script_Cyrillic) {
             own = Cyrillic;
+        }
         if (own == Common)
             continue;
         if (script != Common && script != own)

@@ -97,6 +97,7 @@ private Q_SLOTS:
     void letterEstimate_isExactForTheUsualFonts();
     void linesPutTogetherFromWords_areTheLinesShapedWhole_data();
     void linesPutTogetherFromWords_areTheLinesShapedWhole();
+    void scriptOfALetter_isItsUnicodeScript();
 };
 
 void TestTextMeasure::wrappedLines_areThoseOfMeasuringEveryPrefix_data()
@@ -208,6 +209,22 @@ void TestTextMeasure::linesPutTogetherFromWords_areTheLinesShapedWhole()
     }
     // Far past the lines a font is checked on before it is trusted.
     QVERIFY(assembled > 150);
+}
+
+void TestTextMeasure::scriptOfALetter_isItsUnicodeScript()
+{
+    // ASCII and Cyrillic are told without asking Unicode's tables; the answer must be theirs.
+    for (char16_t c = 0x20; c < 0x2200; ++c) {
+        const QChar letter(c);
+        const LetterWidths::Script script = LetterWidths::scriptOf(QStringView(&letter, 1));
+        if (script == LetterWidths::Unestimable)
+            continue;
+        const LetterWidths::Script expected =
+            letter.script() == QChar::Script_Latin      ? LetterWidths::Latin
+            : letter.script() == QChar::Script_Cyrillic ? LetterWidths::Cyrillic
+                                                        : LetterWidths::Common;
+        QVERIFY2(script == expected, qPrintable(QString::number(c, 16)));
+    }
 }
 
 QTEST_MAIN(TestTextMeasure)
