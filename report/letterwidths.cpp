@@ -101,8 +101,12 @@ double LetterWidths::pair(Script script, QChar a, QChar b)
             m_pairs.clear();
         // Measured after a letter of the script; that letter's own kerning with a cancels out.
         const QString lead = leadOf(script);
-        const double kerning = m_metrics.horizontalAdvance(lead + a + b) -
-                               m_metrics.horizontalAdvance(lead + a) - letter(b);
+        // The lead with a serves every pair a begins: a new pair costs one shaping.
+        const quint32 leadKey = quint32(script) << 16 | a.unicode();
+        auto led = m_leads.constFind(leadKey);
+        if (led == m_leads.cend())
+            led = m_leads.insert(leadKey, m_metrics.horizontalAdvance(lead + a));
+        const double kerning = m_metrics.horizontalAdvance(lead + a + b) - *led - letter(b);
         it = m_pairs.insert(key, kerning);
     }
     recent = {key, *it};

@@ -54,6 +54,7 @@ private:
     std::array<double, 0x500> m_low;
     QHash<char16_t, double> m_high;
     QHash<quint64, double> m_pairs; // the kerning of a pair in a script'
+    QHash<quint32, double> m_leads; // the advance of the script's lead and a letter
     // The pairs met last, by a hash of their key: a line breaker asks for every pair of
     // every line, and most are the same few hundred.
     struct RecentPair

@@ -161,11 +161,20 @@ double WordShapes::kerning(FontShapes& shapes, const QFont& font, LetterWidths::
     if (!shapes.metrics)
         shapes.metrics.emplace(font); // the font as resolved for the painter's device
     // After a letter of the script, as in LetterWidths; that letter's kerning with a cancels out.
+    // The advances of the lead with a letter, and of a letter alone, serve every pair they
+    // begin or end: a new pair costs one shaping, not three.
     const QString lead = LetterWidths::leadOf(script);
     const QFontMetricsF& metrics = *shapes.metrics;
+    const auto advance = [&](QHash<quint32, double>& known, QChar c, const QString& text) {
+        const quint32 letterKey = quint32(script) << 16 | c.unicode();
+        auto found = known.constFind(letterKey);
+        if (found == known.cend())
+            found = known.insert(letterKey, metrics.horizontalAdvance(text));
+        return *found;
+    };
     const double value = metrics.horizontalAdvance(lead + a + b) -
-                         metrics.horizontalAdvance(lead + a) -
-                         metrics.horizontalAdvance(QString(b));
+                         advance(shapes.leadAdvances, a, lead + a) -
+                         advance(shapes.aloneAdvances, b, QString(b));
     recent = {key, value};
     return *shapes.kerning.insert(key, value);
 }

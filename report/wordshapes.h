@@ -70,6 +70,8 @@ private:
         std::optional<QFontMetricsF> metrics;
         std::array<QHash<QString, Word>, 3> words; // by the script of their line
         QHash<quint64, double> kerning;            // of a pair of letters, by script
+        QHash<quint32, double> leadAdvances;       // of the script's lead and a letter
+        QHash<quint32, double> aloneAdvances;      // of a letter alone, by script
         // The pairs met last, by a hash of their key: most pairs of a run are a few hundred.
         struct RecentPair
         {
