@@ -143,24 +143,20 @@ void PdfFile::writeObject(int number, const QByteArray& body)
     endObject();
 }
 
-void PdfFile::writeStream(int number, const QByteArray& dictionary, QByteArrayView data,
-                          bool compress)
+void PdfFile::writeStream(int number, const QByteArray& dictionary, QByteArrayView data)
 {
-    if (compress && !deflated(data)) {
+    if (!deflated(data)) {
         m_failed = true;
         return;
     }
-    const QByteArrayView body = compress ? QByteArrayView(m_packed) : data;
     QByteArray head("<<");
     head.append(dictionary);
     head.append("/Length ");
-    PdfSyntax::appendInteger(head, body.size());
-    if (compress)
-        head.append("/Filter/FlateDecode");
-    head.append(">>\nstream\n");
+    PdfSyntax::appendInteger(head, m_packed.size());
+    head.append("/Filter/FlateDecode>>\nstream\n");
     beginObject(number);
     put(head);
-    put(body);
+    put(m_packed);
     put("\nendstream\nendobj\n");
 }
 

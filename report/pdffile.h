@@ -57,14 +57,12 @@ public:
     void beginObject(int number);
     void write(QByteArrayView part) { put(part); }
     void endObject();
-    // Writes a stream object: `dictionary` holds the entries other than /Length and /Filter,
-    // without the surrounding << >>.
-    void writeStream(int number, const QByteArray& dictionary, QByteArrayView data,
-                     bool compress = true);
+    // Writes a stream object, deflated: `dictionary` holds the entries other than /Length and
+    // /Filter, without the surrounding << >>.
+    void writeStream(int number, const QByteArray& dictionary, QByteArrayView data);
     // Writes the cross-reference table and the trailer. False when the device refused a write.
     bool finish(int catalog, int info);
 
-    bool failed() const { return m_failed; }
     // The file outgrew the 4 GiB its table can address here.
     bool tooLarge() const { return m_tooLarge; }
 
