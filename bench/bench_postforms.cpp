@@ -1,5 +1,5 @@
-// The register for 1000 recipients, 1000 notification blanks and 1000 inventories to PDF
-// through the batch mode: pages per second and peak memory.
+// The register for 1000 and for 10 000 recipients, 1000 notification blanks and 1000
+// inventories to PDF through the batch mode: pages per second and peak memory.
 #include "bench/benchfigure.h"
 #include "bench/sampleaddressbook.h"
 #include "postforms/postformbatchexport.h"
@@ -98,12 +98,16 @@ int main(int argc, char** argv)
     }
     const double peakBefore = SampleAddressBook::peakResidentMiB();
 
+    // The register's pace is judged on 10 000 recipients, a register of some 480 pages: at
+    // 1000 (49 pages) half the time goes to starting the font system and learning the fonts'
+    // letters, once per process, and the figure says more about that than about the pages.
+    const bool longRegister = kRecipients >= 10000;
     const struct
     {
         const char* form;
         const char* what;
         const char* goal;
-    } runs[] = {{"103", "register rows", ">= 1000"},
+    } runs[] = {{"103", "register rows", longRegister ? ">= 1000" : ""},
                 {"119", "notification blanks", ">= 1000"},
                 {"107", "inventories", ""}};
     // BENCH_FORMS=103 picks forms.
@@ -131,14 +135,12 @@ int main(int argc, char** argv)
                         run.what + ": pages per second of processor time",
                     pages / processor, "pages/s", run.goal);
     }
-    // A run of 1000 register rows spends much of its time starting the font system and
-    // learning the fonts' letters once; a longer one shows the pace of the pages themselves.
-    // Measured in a process of its own, so that it starts as cold.
+    // The register of 10 000 recipients, in a process of its own so that it starts as cold.
     if (!qEnvironmentVariableIsSet("BENCH_RECIPIENTS") && picked.isEmpty()) {
         std::fflush(stdout);
         QProcess longer;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("BENCH_RECIPIENTS"), QStringLiteral("5000"));
+        environment.insert(QStringLiteral("BENCH_RECIPIENTS"), QStringLiteral("10000"));
         environment.insert(QStringLiteral("BENCH_FORMS"), QStringLiteral("103"));
         longer.setProcessEnvironment(environment);
         longer.setProcessChannelMode(QProcess::ForwardedChannels);
