@@ -9,6 +9,10 @@ namespace {
 constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
 // Enough pairs for every address of a long run; past it the hash starts over.
 constexpr qsizetype kMostPairs = 1 << 16;
+// Exact measures of a script's texts that must match their estimates before estimates near a
+// limit decide alone, and how many near decisions there are to each one still measured.
+constexpr int kAgreementsToTrust = 64;
+constexpr int kMeasuredOnceIn = 32;
 
 bool estimableLetter(char16_t c)
 {
@@ -129,9 +133,21 @@ double LetterWidths::estimate(Script script, QStringView text)
     return sum;
 }
 
-void LetterWidths::check(double estimate, double exact)
+bool LetterWidths::decidesNearLimit(Script script)
+{
+    if (!m_trusted || (script != Common && script != Cyrillic))
+        return false;
+    Proof& proof = m_proofs[script];
+    if (proof.agreed < kAgreementsToTrust)
+        return false;
+    return ++proof.nearDecisions % kMeasuredOnceIn != 0;
+}
+
+void LetterWidths::check(Script script, double estimate, double exact)
 {
     // Advances are whole 64ths of a pixel, so a sum of them is exact in a double.
     if (estimate != exact)
         m_trusted = false;
+    else if (script != Unestimable)
+        ++m_proofs[script].agreed;
 }

@@ -39,9 +39,15 @@ public:
 
     // How far from a limit an estimate still decides on which side of it the exact width is.
     double margin() const { return m_margin; }
+    // Whether an estimate of a text in script, nearer a limit than the margin, may decide alone.
+    // Text fonts join no Cyrillic letters, digits or signs beyond kerned pairs: once the
+    // estimates of such texts came out exact many times, only one near decision in a few
+    // dozen is still measured, to catch a font that does. Latin texts are always measured
+    // (fi, ffl).
+    bool decidesNearLimit(Script script);
     // False once an estimate came out different from the exact measure of the same text.
     bool trusted() const { return m_trusted; }
-    void check(double estimate, double exact);
+    void check(Script script, double estimate, double exact);
 
 private:
     double letter(QChar c);
@@ -50,6 +56,12 @@ private:
     QFontMetricsF m_metrics;
     double m_margin;
     bool m_trusted = true;
+    struct Proof
+    {
+        int agreed = 0;        // exact measures that matched the estimate
+        int nearDecisions = 0; // near decisions since the script was trusted
+    };
+    std::array<Proof, 3> m_proofs; // by script
     // Latin, Cyrillic and the common punctuation below U+0500 at hand, the rest hashed.
     std::array<double, 0x500> m_low;
     QHash<char16_t, double> m_high;

@@ -69,8 +69,10 @@ bool TextMeasure::wider(const QFont& font, const QString& text, double limit)
             return false;
         if (estimate - m.letters.margin() > limitPx)
             return true;
+        if (m.letters.decidesNearLimit(script))
+            return estimate * kMmPerPx > limit; // as the exact width is compared below
         const double exact = advance(m.metrics, text);
-        m.letters.check(estimate, exact);
+        m.letters.check(script, estimate, exact);
         return exact * kMmPerPx > limit;
     }
     return advance(m.metrics, text) * kMmPerPx > limit;
@@ -149,8 +151,10 @@ void TextMeasure::wrapParagraph(Measured& font, QStringView paragraph, double wi
             return true;
         if (estimate - letters.margin() > widthPx)
             return false;
+        if (letters.decidesNearLimit(lineScript))
+            return estimate <= widthPx;
         const double exact = advance(font.metrics, part);
-        letters.check(estimate, exact);
+        letters.check(lineScript, estimate, exact);
         return exact <= widthPx;
     };
     const qsizetype length = paragraph.size();

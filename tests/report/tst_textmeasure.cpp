@@ -3,7 +3,10 @@
 #include "report/wordshapes.h"
 
 #include <QBuffer>
+#include <QFontDatabase>
 #include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -98,6 +101,7 @@ private Q_SLOTS:
     void linesPutTogetherFromWords_areTheLinesShapedWhole_data();
     void linesPutTogetherFromWords_areTheLinesShapedWhole();
     void scriptOfALetter_isItsUnicodeScript();
+    void cyrillicLettersAFontJoins_areCaughtAfterItsEstimatesWereTrusted();
 };
 
 void TestTextMeasure::wrappedLines_areThoseOfMeasuringEveryPrefix_data()
@@ -224,6 +228,67 @@ void TestTextMeasure::scriptOfALetter_isItsUnicodeScript()
             : letter.script() == QChar::Script_Cyrillic ? LetterWidths::Cyrillic
                                                         : LetterWidths::Common;
         QVERIFY2(script == expected, qPrintable(QString::number(c, 16)));
+    }
+}
+
+void TestTextMeasure::cyrillicLettersAFontJoins_areCaughtAfterItsEstimatesWereTrusted()
+{
+    // A copy of Liberation Sans that joins "сто" into one glyph as wide as "ш": no text font
+    // does, and kerned pairs cannot tell it, so estimates near the edge come to decide alone
+    // before the first "сто" is met.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("joined.ttf"));
+    QProcess python;
+    python.start(
+        QStringLiteral(MARVENTO_TEST_PYTHON),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys\n"
+                        "from fontTools.ttLib import TTFont\n"
+                        "from fontTools.feaLib.builder import addOpenTypeFeaturesFromString\n"
+                        "font = TTFont(sys.argv[1])\n"
+                        "for record in font['name'].names:\n"
+                        "    if record.nameID in (1, 4, 16):\n"
+                        "        record.string = 'Marvento Joined'\n"
+                        "    if record.nameID == 6:\n"
+                        "        record.string = 'MarventoJoined'\n"
+                        "addOpenTypeFeaturesFromString(font, 'languagesystem DFLT dflt; "
+                        "languagesystem cyrl dflt; feature liga { sub uni0441 uni0442 "
+                        "by uni0448; } liga;', tables=['GSUB'])\n"
+                        "font.save(sys.argv[2])\n"),
+         QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"), file});
+    QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+    QVERIFY(QFontDatabase::addApplicationFont(file) >= 0);
+    const QFont font = fontOf(QStringLiteral("Marvento Joined"), 10, false);
+
+    const QStringList plainWords = QStringLiteral("Иванову Ивану г. Москва ул. Тверская д. 1 кв. 2 "
+                                                  "Т. Г. Уваровой 190000 Ветеранов корп. 3 оф. 17")
+                                       .split(u' ');
+    const QStringList joinedWords =
+        QStringLiteral("Ростов стол Истомин сто Простор Астория").split(u' ');
+    QRandomGenerator random(20261217);
+    const auto text = [&](bool joined) {
+        QStringList picked;
+        for (int w = 0, count = 4 + random.bounded(20); w < count; ++w) {
+            const QStringList& words = joined && w % 2 ? joinedWords : plainWords;
+            picked << words.at(random.bounded(words.size()));
+        }
+        return picked.join(u' ');
+    };
+    TextMeasure measure;
+    TextMeasure plain;
+    for (int i = 0; i < 300; ++i) {
+        const QString t = text(false);
+        const double width = 8 + (i * 7 % 113);
+        QCOMPARE(measure.lines(font, t, true, width, -1),
+                 measuredEveryPrefix(plain, font, t, width));
+    }
+    // The joined letters may go unseen for a few near decisions, but never for long.
+    for (int i = 0; i < 400; ++i) {
+        const QString t = text(true);
+        const double width = 8 + (i * 7 % 113);
+        const QStringList lines = measure.lines(font, t, true, width, -1);
+        if (i >= 300)
+            QCOMPARE(lines, measuredEveryPrefix(plain, font, t, width));
     }
 }
 
