@@ -3,6 +3,7 @@
 #include "report/reportdocument.h"
 #include "report/reportfont.h"
 #include "report/reportpainter.h"
+#include "tests/report/fontcopy.h"
 #include "tests/support/pdfwords.h"
 
 #include <QFile>
@@ -251,25 +252,9 @@ void TestPdfReportFile::facesMadeByQtAndFontsNotToEmbed_printAsThePrinterPathPri
     // face, which Qt thickens.
     QTemporaryDir dir;
     const auto makeFont = [&](const QString& family, int licence) {
-        const QString file = dir.filePath(family + QStringLiteral(".ttf"));
-        QProcess python;
-        python.start(
-            QStringLiteral(MARVENTO_TEST_PYTHON),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys\n"
-                            "from fontTools.ttLib import TTFont\n"
-                            "font = TTFont(sys.argv[1])\n"
-                            "font['OS/2'].fsType = int(sys.argv[4])\n"
-                            "for record in font['name'].names:\n"
-                            "    if record.nameID in (1, 4, 16):\n"
-                            "        record.string = sys.argv[3]\n"
-                            "    if record.nameID == 6:\n"
-                            "        record.string = sys.argv[3].replace(' ', '')\n"
-                            "font.save(sys.argv[2])\n"),
-             QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"),
-             file, family, QString::number(licence)});
-        return python.waitForFinished(60000) && python.exitCode() == 0 &&
-               QFontDatabase::addApplicationFont(file) >= 0;
+        return addChangedLiberationSans(dir.filePath(family + QStringLiteral(".ttf")), family,
+                                        QStringLiteral("font['OS/2'].fsType = int(sys.argv[4])"),
+                                        {QString::number(licence)});
     };
     QVERIFY(makeFont(QStringLiteral("Marvento Restricted"), 2));
     QVERIFY(makeFont(QStringLiteral("Marvento Upright"), 0));

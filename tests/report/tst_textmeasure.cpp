@@ -1,11 +1,10 @@
 #include "report/letterwidths.h"
 #include "report/textmeasure.h"
 #include "report/wordshapes.h"
+#include "tests/report/fontcopy.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QRandomGenerator>
@@ -237,27 +236,12 @@ void TestTextMeasure::cyrillicLettersAFontJoins_areCaughtAfterItsEstimatesWereTr
     // does, and kerned pairs cannot tell it, so estimates near the edge come to decide alone
     // before the first "сто" is met.
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("joined.ttf"));
-    QProcess python;
-    python.start(
-        QStringLiteral(MARVENTO_TEST_PYTHON),
-        {QStringLiteral("-c"),
-         QStringLiteral("import sys\n"
-                        "from fontTools.ttLib import TTFont\n"
-                        "from fontTools.feaLib.builder import addOpenTypeFeaturesFromString\n"
-                        "font = TTFont(sys.argv[1])\n"
-                        "for record in font['name'].names:\n"
-                        "    if record.nameID in (1, 4, 16):\n"
-                        "        record.string = 'Marvento Joined'\n"
-                        "    if record.nameID == 6:\n"
-                        "        record.string = 'MarventoJoined'\n"
-                        "addOpenTypeFeaturesFromString(font, 'languagesystem DFLT dflt; "
-                        "languagesystem cyrl dflt; feature liga { sub uni0441 uni0442 "
-                        "by uni0448; } liga;', tables=['GSUB'])\n"
-                        "font.save(sys.argv[2])\n"),
-         QStringLiteral("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"), file});
-    QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
-    QVERIFY(QFontDatabase::addApplicationFont(file) >= 0);
+    QVERIFY(addChangedLiberationSans(
+        dir.filePath(QStringLiteral("joined.ttf")), QStringLiteral("Marvento Joined"),
+        QStringLiteral("from fontTools.feaLib.builder import addOpenTypeFeaturesFromString\n"
+                       "addOpenTypeFeaturesFromString(font, 'languagesystem DFLT dflt; "
+                       "languagesystem cyrl dflt; feature liga { sub uni0441 uni0442 uni043E "
+                       "by uni0448; } liga;', tables=['GSUB'])")));
     const QFont font = fontOf(QStringLiteral("Marvento Joined"), 10, false);
 
     const QStringList plainWords = QStringLiteral("Иванову Ивану г. Москва ул. Тверская д. 1 кв. 2 "
