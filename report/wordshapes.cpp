@@ -3,6 +3,9 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 // The width drawText gives a line that does not wrap.
 constexpr double kUnboundedLine = 0x01000000;
@@ -110,6 +113,11 @@ std::optional<LineGlyphs> WordShapes::lineOfLetters(FontShapes& shapes, const QF
     positions.reserve(text.size());
     LineGlyphs line;
     double x = 0;
+    // The ink's edges, joined without making a rectangle for every letter.
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const Letter& one = letter(shapes, font, direction, script, text.at(i));
         if (!one.usable)
@@ -120,12 +128,18 @@ std::optional<LineGlyphs> WordShapes::lineOfLetters(FontShapes& shapes, const QF
             return std::nullopt;
         glyphs.append(one.glyph);
         positions.append(one.position + QPointF(x, 0));
-        if (!one.ink.isEmpty())
-            line.ink |= one.ink.translated(x, 0);
+        if (!one.ink.isEmpty()) {
+            left = std::min(left, one.ink.left() + x);
+            right = std::max(right, one.ink.right() + x);
+            top = std::min(top, one.ink.top());
+            bottom = std::max(bottom, one.ink.bottom());
+        }
         x += one.advance;
         if (i + 1 < text.size())
             x += kerning(shapes, font, script, text.at(i), text.at(i + 1));
     }
+    if (left <= right)
+        line.ink = QRectF(QPointF(left, top), QPointF(right, bottom));
     line.advance = x;
     line.runs.append(glyphRun(raw, glyphs, positions));
     return line;
