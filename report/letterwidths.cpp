@@ -140,7 +140,8 @@ bool LetterWidths::decidesNearLimit(Script script)
     Proof& proof = m_proofs[script];
     if (proof.agreed < kAgreementsToTrust)
         return false;
-    return ++proof.nearDecisions % kMeasuredOnceIn != 0;
+    proof.nearDecisions = (proof.nearDecisions + 1) % kMeasuredOnceIn;
+    return proof.nearDecisions != 0;
 }
 
 void LetterWidths::check(Script script, double estimate, double exact)

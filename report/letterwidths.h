@@ -59,7 +59,7 @@ private:
     struct Proof
     {
         int agreed = 0;        // exact measures that matched the estimate
-        int nearDecisions = 0; // near decisions since the script was trusted
+        int nearDecisions = 0; // near decisions since the last one measured
     };
     std::array<Proof, 3> m_proofs; // by script
     // Latin, Cyrillic and the common punctuation below U+0500 at hand, the rest hashed.
