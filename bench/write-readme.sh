@@ -13,7 +13,9 @@ readme=$2
     echo "the machine changes them less than the wall time; run one program alone for a figure"
     echo "to compare, e.g. \`BENCH_ENVELOPES=1000 build/bench/bench_envelopes\`. Times in ms are"
     echo "wall times: with a load above the number of processors they come out several times"
-    echo "longer than on a quiet machine."
+    echo "longer than on a quiet machine. The register (form 103) is judged on 10 000 recipients,"
+    echo "some 480 pages; at 1000 recipients (49 pages) about half of the time is the one start of"
+    echo "the font system and the learning of the fonts' letters, so that figure has no goal."
     echo
     echo "| Figure | Now | Goal | Met |"
     echo "| --- | ---: | --- | :---: |"
