@@ -19,6 +19,13 @@
 
 namespace {
 
+// SQLite counts the memory it takes under a lock of the whole library, on every one of the
+// fifty or so allocations a row with its indexes makes; the program never reads that count.
+// The count can only be turned off before the library starts, so this runs as the program
+// loads, before any connection (a library started earlier keeps counting).
+[[maybe_unused]] const bool kMemoryCountOff =
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 QString quoted(const QString& name)
 {
     QString escaped = name;
