@@ -143,8 +143,8 @@ bool RecipientImport::Walk::step(const SheetData& sheet, int row, const Progress
             m_klient.setValue(m_kategField, sheet.text(row, 4));
             m_klient.setValue(m_prmField, sheet.text(row, 5));
             m_klient.post();
-            ++m_shown[Key(m_klient.value(m_nameField).toString(),
-                          m_klient.value(m_adresField).toString())];
+            // The row holds the name and the address as they were cut to their fields above.
+            ++m_shown[Key(name, adres)];
             ++m_inserted;
             ++result.added;
             insertedNow = true;
