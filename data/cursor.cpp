@@ -31,6 +31,8 @@ Cursor::Cursor(const TableDef& definition, QObject* parent) : QObject(parent), m
         m_fieldIndex.insert(m_def.fields.at(i).name, i);
         m_fieldIndex.insert(m_def.fields.at(i).name.toLower(), i);
     }
+    if (!m_def.keyField.isEmpty())
+        m_keyField = fieldIndex(m_def.keyField);
 }
 
 Cursor::~Cursor() = default;
@@ -314,6 +316,14 @@ void Cursor::setValue(const QString& field, const QVariant& value)
     const int index = fieldIndex(field);
     if (index < 0)
         throw DataError(QStringLiteral("Таблица %1: поле не найдено: %2").arg(m_def.name, field));
+    setValue(index, value);
+}
+
+void Cursor::setValue(int index, const QVariant& value)
+{
+    requireOpen();
+    if (index < 0 || index >= m_def.fields.size())
+        throw DataError(QStringLiteral("Таблица %1: поле не найдено").arg(m_def.name));
     if (m_state == State::Browse)
         edit();
     const FieldDef& def = m_def.fields.at(index);
@@ -483,8 +493,7 @@ void Cursor::insert()
 
 int Cursor::keySlot() const
 {
-    const int field = m_def.keyField.isEmpty() ? -1 : fieldIndex(m_def.keyField);
-    return field < 0 ? -1 : slot(field);
+    return m_keyField < 0 ? -1 : slot(m_keyField);
 }
 
 void Cursor::edit()
@@ -643,17 +652,16 @@ void Cursor::postInsert(int* position)
     if (row.keyPosition >= 0)
         row.stored[keySlot()] = row.values.at(row.keyPosition);
     // The row is kept as the store holds it, with the numbers the store gave.
-    QVariantList kept;
-    kept.reserve(m_storedFields.size());
+    m_packer.reset(int(m_storedFields.size()));
     for (int i = 0; i < m_storedFields.size(); ++i) {
         const FieldDef& def = m_def.fields.at(m_storedFields.at(i));
-        kept.append(def.type == FieldType::AutoIncrement ? QVariant(int(rowId))
-                                                         : fromStorage(def, row.stored.at(i)));
+        m_packer.add(def.type == FieldType::AutoIncrement ? QVariant(int(rowId))
+                                                          : fromStorage(def, row.stored.at(i)));
     }
     auto owned = std::make_unique<Row>();
     Row* added = owned.get();
     added->rowId = rowId;
-    added->values = PackedRow(kept);
+    added->values = m_packer.take();
     m_storage.push_back(std::move(owned));
     *position = placeRow(added);
     m_untestedInView = m_untestedInView || (m_filter.isOn() && !m_link.hasMaster());
@@ -678,7 +686,7 @@ void Cursor::postEdit(int* position, bool* moved)
     *position = viewPositionOf(row);
     if (orderChanged)
         detach(row, *position);
-    row->values = PackedRow(m_buffer.values());
+    row->values = m_packer.pack(m_buffer.values());
     *moved = orderChanged;
     if (orderChanged)
         *position = placeRow(row);

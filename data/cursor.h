@@ -78,6 +78,8 @@ public:
     // Any row that passes the filter, by position; for views that paint many rows.
     QVariant valueAt(int position, int field) const;
     void setValue(const QString& field, const QVariant& value);
+    // By the field's index in the definition, for walks that set the same fields on every row.
+    void setValue(int field, const QVariant& value);
 
     void insert();
     void edit();
@@ -202,6 +204,7 @@ private:
     std::shared_ptr<TableStore> m_store;
     State m_state = State::Inactive;
     QHash<QString, int> m_fieldIndex; // exact and lower-case name -> index
+    int m_keyField = -1;              // the key field's index, -1 without one
     QList<int> m_storeColumnOf;       // field index -> column in the store, -1 if not stored
     QStringList m_storedNames;
     QList<int> m_storedFields; // slot -> field index
@@ -236,6 +239,8 @@ private:
     QList<Lookup> m_lookups;
 
     MasterLink m_link;
+    // Kept between rows: a walk storing thousands of rows packs each without allocating anew.
+    PackedRow::Builder m_packer;
 
     int m_disableCount = 0;
     Hook m_afterInsert;

@@ -40,18 +40,31 @@ EditBuffer::Insertion EditBuffer::insertion(int keySlot) const
     Insertion result;
     // Sized once: a bulk walk builds these lists for every row it adds.
     result.stored.reserve(m_storedFields.size());
-    result.columns.reserve(m_storedFields.size());
-    result.values.reserve(m_storedFields.size());
     for (int i = 0; i < m_storedFields.size(); ++i)
         result.stored.append(
             FieldValue::toStorage(m_def.fields.at(m_storedFields.at(i)), m_values.at(i)));
     // A key the insert rule gave is taken again when the row is stored, in the same
     // transaction; a key the caller set stays as it is.
     const bool ruleKey = keySlot >= 0 && !m_ruleKey.isNull() && m_values.at(keySlot) == m_ruleKey;
+    const auto numberedByTable = [&](int slot) {
+        return m_def.fields.at(m_storedFields.at(slot)).type == FieldType::AutoIncrement &&
+               result.stored.at(slot).isNull();
+    };
+    bool everySlot = true;
+    for (int i = 0; i < m_storedFields.size() && everySlot; ++i)
+        everySlot = !numberedByTable(i);
+    if (everySlot) {
+        // The usual row: every slot is stored, and the lists are shared rather than built.
+        result.columns = m_storedNames;
+        result.values = result.stored;
+        result.keyPosition = ruleKey ? keySlot : -1;
+        return result;
+    }
+    result.columns.reserve(m_storedFields.size());
+    result.values.reserve(m_storedFields.size());
     for (int i = 0; i < m_storedFields.size(); ++i) {
-        const int field = m_storedFields.at(i);
         // An auto-increment key is numbered by the table itself.
-        if (m_def.fields.at(field).type == FieldType::AutoIncrement && result.stored.at(i).isNull())
+        if (numberedByTable(i))
             continue;
         if (ruleKey && i == keySlot)
             result.keyPosition = int(result.columns.size());

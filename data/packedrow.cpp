@@ -114,10 +114,7 @@ bool PackedText::operator==(QStringView other) const
 PackedRow::PackedRow(const QVariantList& values)
 {
     Builder builder;
-    builder.reset(int(values.size()));
-    for (const QVariant& value : values)
-        builder.add(value);
-    *this = builder.take();
+    *this = builder.pack(values);
 }
 
 PackedRow::PackedRow(const PackedRow& other)
@@ -255,6 +252,14 @@ void PackedRow::Builder::reset(int slotCount)
     m_ends.clear();
     m_kinds.reserve(std::size_t(slotCount));
     m_ends.reserve(std::size_t(slotCount));
+}
+
+PackedRow PackedRow::Builder::pack(const QVariantList& values)
+{
+    reset(int(values.size()));
+    for (const QVariant& value : values)
+        add(value);
+    return take();
 }
 
 void PackedRow::Builder::close(std::uint16_t kind)

@@ -94,6 +94,9 @@ public:
         void addUtf8(QByteArrayView utf8);
         void add(const QVariant& value);
         PackedRow take() const;
+        // reset(), add() of every value and take(): a builder kept for many rows packs
+        // each without growing its buffers anew.
+        PackedRow pack(const QVariantList& values);
         // Decodes UTF-8 into out (room for utf8.size() units) as QStringDecoder does, without
         // a byte order mark at the start; returns the units written.
         static std::size_t decodeShortUtf8(QByteArrayView utf8, char16_t* out);

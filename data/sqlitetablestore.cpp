@@ -19,6 +19,13 @@
 
 namespace {
 
+// SQLite counts the memory it takes under a lock of the whole library, on every one of the
+// fifty or so allocations a row with its indexes makes; the program never reads that count.
+// The count can only be turned off before the library starts, so this runs as the program
+// loads, before any connection (a library started earlier keeps counting).
+[[maybe_unused]] const bool kMemoryCountOff =
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+
 QString quoted(const QString& name)
 {
     QString escaped = name;
@@ -268,6 +275,8 @@ void SqliteTableStore::close()
         commit.exec(QStringLiteral("COMMIT")); // closing keeps what was written
     }
     m_statements.clear();
+    m_lastInsert = {};
+    m_lastUpdate = {};
     m_inserts.clear();
     m_updates.clear();
     m_handle = nullptr;
@@ -364,6 +373,12 @@ SqliteStatement& SqliteTableStore::writeStatement(Write kind, const QStringList&
 {
     if (!m_open)
         fail(QStringLiteral("таблица закрыта"), {});
+    LastWrite& last = kind == Write::Insert ? m_lastInsert : m_lastUpdate;
+    // A list sharing the data of the one kept holds the same names: shared data is never
+    // changed in place, and the kept copy keeps it alive.
+    if (last.statement && columns.constData() == last.columns.constData() &&
+        columns.size() == last.columns.size())
+        return *last.statement;
     auto& cache = kind == Write::Insert ? m_inserts : m_updates;
     auto it = cache.find(columns);
     if (it == cache.end()) {
@@ -382,6 +397,7 @@ SqliteStatement& SqliteTableStore::writeStatement(Write kind, const QStringList&
             fail(QStringLiteral("ошибка запроса"), statement->error());
         it = cache.emplace(columns, std::move(statement)).first;
     }
+    last = {columns, it->second.get()};
     return *it->second;
 }
 

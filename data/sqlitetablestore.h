@@ -96,6 +96,14 @@ private:
     // Row writes by their columns, run on the library's own handle.
     sqlite3* m_handle = nullptr;
     std::map<QStringList, std::unique_ptr<SqliteStatement>> m_inserts, m_updates;
+    // The statement of the last write of each kind with the list of columns it was asked
+    // for: a walk passes the same list for every row, found again without comparing names.
+    struct LastWrite
+    {
+        QStringList columns;
+        SqliteStatement* statement = nullptr;
+    };
+    LastWrite m_lastInsert, m_lastUpdate;
     qint64 m_dataVersion = -1;
 
     // Size and change time of the write-ahead log (or the file): a cheap first look

@@ -11,6 +11,8 @@
 
 #include <QDir>
 
+#include <array>
+
 TDM::TDM(QObject* parent) : QObject(parent)
 {
     m_klient = new Cursor(Schema::klient(), this);
@@ -42,16 +44,18 @@ void TDM::attachRules()
                             QueryMax_int(table, QStringLiteral("kod")));
         };
     };
-    // Names and value made once: an import runs this rule for every row it adds.
-    m_klient->setAfterInsert(
-        [this, key = keyRule("Klient"),
-         marks = QStringList{QStringLiteral("MetZakaz"), QStringLiteral("MetPrint"),
-                             QStringLiteral("MetOpis"), QStringLiteral("MetUvedomlenie")},
-         unset = QVariant(QStringLiteral("False"))](Cursor& cursor) {
-            key(cursor);
-            for (const QString& mark : marks)
-                cursor.setValue(mark, unset);
-        });
+    // Fields and value found once: an import runs this rule for every row it adds.
+    const auto fieldOf = [this](const char* name) {
+        return m_klient->fieldIndex(QString::fromLatin1(name));
+    };
+    m_klient->setAfterInsert([this, key = m_klient->fieldIndex(m_klient->definition().keyField),
+                              marks = std::array{fieldOf("MetZakaz"), fieldOf("MetPrint"),
+                                                 fieldOf("MetOpis"), fieldOf("MetUvedomlenie")},
+                              unset = QVariant(QStringLiteral("False"))](Cursor& cursor) {
+        cursor.setValue(key, QueryMax_int(QStringLiteral("Klient"), QStringLiteral("kod")));
+        for (const int mark : marks)
+            cursor.setValue(mark, unset);
+    });
     m_myData->setAfterInsert(keyRule("MyData"));
     m_kateg->setAfterInsert(keyRule("Kateg"));
     m_printDay->setAfterInsert(keyRule("PrintDaY"));

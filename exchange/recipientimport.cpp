@@ -63,6 +63,7 @@ public:
     Walk(Cursor& klient, int expectedRows)
         : m_klient(klient), m_recNo(klient.recNo()), m_nameField(klient.fieldIndex(kName)),
           m_indexField(klient.fieldIndex(kIndex)), m_adresField(klient.fieldIndex(kAdres)),
+          m_kategField(klient.fieldIndex(kKateg)), m_prmField(klient.fieldIndex(kPrm)),
           m_nameWidth(widthOf(klient, m_nameField)), m_adresWidth(widthOf(klient, m_adresField)),
           m_shown(shownRows(expectedRows)), m_quiet(klient, ControlsSuspension::AtEnd::KeepCursor),
           m_batch(klient), m_appending(klient)
@@ -103,6 +104,8 @@ private:
     const int m_nameField;
     const int m_indexField;
     const int m_adresField;
+    const int m_kategField;
+    const int m_prmField;
     const int m_nameWidth;
     const int m_adresWidth;
     QHash<Key, int> m_shown;
@@ -134,14 +137,14 @@ bool RecipientImport::Walk::step(const SheetData& sheet, int row, const Progress
         bool insertedNow = false;
         if (insert) {
             m_klient.insert();
-            m_klient.setValue(kName, sheet.text(row, 1));
-            m_klient.setValue(kIndex, indexText(sheet.cell(row, 2)));
-            m_klient.setValue(kAdres, sheet.text(row, 3));
-            m_klient.setValue(kKateg, sheet.text(row, 4));
-            m_klient.setValue(kPrm, sheet.text(row, 5));
+            m_klient.setValue(m_nameField, sheet.text(row, 1));
+            m_klient.setValue(m_indexField, indexText(sheet.cell(row, 2)));
+            m_klient.setValue(m_adresField, sheet.text(row, 3));
+            m_klient.setValue(m_kategField, sheet.text(row, 4));
+            m_klient.setValue(m_prmField, sheet.text(row, 5));
             m_klient.post();
-            ++m_shown[Key(m_klient.value(m_nameField).toString(),
-                          m_klient.value(m_adresField).toString())];
+            // The row holds the name and the address as they were cut to their fields above.
+            ++m_shown[Key(name, adres)];
             ++m_inserted;
             ++result.added;
             insertedNow = true;

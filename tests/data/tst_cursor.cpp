@@ -637,6 +637,20 @@ private Q_SLOTS:
         QVERIFY(spy.count() > 0);
     }
 
+    void setValueByIndex_refusesFieldsItCannotStore()
+    {
+        addKlient(*m_dm, QStringLiteral("Иванов"));
+        Cursor* k = m_dm->Klient();
+        k->edit();
+        k->setValue(k->fieldIndex(QStringLiteral("Name")), QStringLiteral("Петров"));
+        QCOMPARE(k->text(QStringLiteral("Name")), QStringLiteral("Петров"));
+        QVERIFY_THROWS_EXCEPTION(DataError, k->setValue(-1, QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(DataError, k->setValue(k->fieldCount(), QStringLiteral("x")));
+        QVERIFY_THROWS_EXCEPTION(DataError, k->setValue(k->fieldIndex(QStringLiteral("NamePrint")),
+                                                        QStringLiteral("x")));
+        k->cancel();
+    }
+
     void closedTable_failsWithDataError()
     {
         Cursor c(Schema::kateg());

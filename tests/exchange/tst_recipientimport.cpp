@@ -65,6 +65,12 @@ private Q_SLOTS:
         QTest::newRow("two equal rows in one file: the first only")
             << QStringList{} << QList<QStringList>{ivanov, ivanov}
             << QStringList{"Иванов|101000|Москва|Клиенты|тел."} << 1;
+        const QString cutName = QString(99, u'Я') + QStringLiteral("😀 и сыновья");
+        QTest::newRow("two equal rows too long for their fields, a letter pair at the cut")
+            << QStringList{}
+            << QList<QStringList>{{cutName, "", QString(300, u'д')},
+                                  {cutName, "", QString(300, u'д')}}
+            << QStringList{QString(99, u'Я') + "||" + QString(255, u'д') + "||"} << 1;
         QTest::newRow("blank rows between data, empty table")
             << QStringList{} << QList<QStringList>{{}, {" ", "", " "}, ivanov}
             << QStringList{"Иванов|101000|Москва|Клиенты|тел."} << 1;
